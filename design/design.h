@@ -1,0 +1,35 @@
+// The filter design: dialogue, pulse, polyphase listing, frequency response.
+#pragma once
+
+#include <cstdint>
+
+namespace design {
+
+// The tap array g(-512..512), process-wide.
+inline constexpr int max_tap_index = 512;
+extern double tap_storage[2 * max_tap_index + 1];
+inline double& g(int k) { return tap_storage[k + max_tap_index]; }
+
+struct Parameters {
+    float FS = 0.0f;
+    double T = 0.0;
+    std::int32_t M = 0;
+    std::int32_t L = 0;
+    float ALPHA = 0.0f;
+    std::int32_t N = 0;
+};
+
+// The seven questions and the validation loop; gives the accepted set.
+Parameters run_dialogue();
+
+// Clears g, computes g(-N..N) and writes one list record per tap on unit 10.
+void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA);
+// Writes the subfilter file (unit 8) from g.
+void write_subfilters(std::int32_t M, std::int32_t N);
+// Writes the frequency response (unit 11) from g(0..N).
+void write_response(float FS, double T, std::int32_t M, std::int32_t N);
+
+// The whole run between start_layer and finish_layer.
+void run_driver();
+
+}  // namespace design

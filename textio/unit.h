@@ -1,0 +1,101 @@
+// The unit record: everything the layer keeps about one numbered unit.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "textio/format_program.h"
+
+namespace textio {
+
+struct Unit;
+
+// Shared by the console input and output units when standard input is a
+// console: a record written to the console that still lacks its line feed.
+struct ConsoleNode {
+    bool pending_line_end = false;
+    Unit* pending_unit = nullptr;
+};
+
+enum class LastItemKind { none, text, number };
+enum class StatementKind { none, formatted, list_directed };
+
+// The output record state of a unit.
+struct OutputState {
+    char* buffer = nullptr;  // malloc'd; grows, never shrinks
+    std::size_t capacity = 0;
+    std::size_t position = 0;    // where the next character goes
+    std::size_t high_water = 0;  // furthest position reached in this record
+    bool suppress_terminator = false;
+    char terminator[2] = {'\r', '\n'};
+    int terminator_length = 2;
+    // list-directed fields
+    int line_width = 80;
+    bool fresh_record = true;
+    LastItemKind last_item = LastItemKind::none;
+    // the statement under way
+    StatementKind statement = StatementKind::none;
+    bool error_return = false;
+    FormatProgram format;
+    std::size_t next_entry = 0;
+    std::size_t reversion_point = 0;
+    std::int32_t repeat_left = 0;
+    bool items_done = false;  // the last-item mark has been seen
+};
+
+// The input record state of the console input unit.
+struct InputState {
+    char* buffer = nullptr;  // malloc'd; grows by doubling
+    std::size_t capacity = 0;
+    std::size_t record_start = 0;
+    std::size_t record_end = 0;  // one past the record's last byte
+    std::size_t position = 0;    // advanced by the field and value readers
+    std::size_t surplus_start = 0;
+    std::size_t surplus_count = 0;
+    std::int64_t record_count = 0;
+    bool strip_all_cr = false;
+};
+
+enum class RecordType { stream_crlf };
+enum class CarriageControl { list };
+enum class Access { sequential };
+enum class Form { formatted };
+
+struct UnitLock {
+    std::mutex mutex;
+    std::atomic<std::thread::id> owner{};
+    std::atomic<bool> held{false};
+};
+
+struct Unit {
+    std::int32_t number = 0;
+    std::string name;        // shown as "file %s"; at most 256 characters
+    bool has_name = false;   // a unit without a name is shown as "Unknown"
+    platform::Handle handle = platform::no_handle;
+    bool standard_handle = false;  // not owned: never closed
+    platform::HandleKind handle_kind = platform::HandleKind::pipe;
+    bool connected = false;
+    bool opening = false;  // open_unit has not finished with it yet
+    bool read_only = false;
+    bool disk_file = false;
+    bool truncate_at_first_write = false;
+    Access access = Access::sequential;
+    Form form = Form::formatted;
+    RecordType record_type = RecordType::stream_crlf;
+    CarriageControl carriage_control = CarriageControl::list;
+    std::int32_t record_length = 132;
+    bool record_length_defaulted = true;
+    std::int32_t block_size = 131072;
+    int system_error = 0;  // kept for the system error line of a diagnostic
+    OutputState out;
+    InputState in;
+    ConsoleNode* node = nullptr;
+    UnitLock lock;
+};
+
+}  // namespace textio

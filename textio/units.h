@@ -1,0 +1,49 @@
+// The unit table, opening of files, writing of records and closing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/unit.h"
+
+namespace textio {
+
+inline constexpr std::int32_t console_output_unit = -1;
+inline constexpr std::int32_t console_input_unit = -4;
+
+enum class OpenStatus { unknown };
+
+// Prepares the slots of the console units (called by start_layer).
+void prepare_unit_table();
+
+// Takes the unit for one statement, connecting the console units -1 and -4
+// on first use. 0, or 40 when this thread already holds the unit; a number
+// that is neither connected nor a console unit gives 0 and a null unit.
+int acquire_unit(std::int32_t number, Unit** unit);
+void release_unit(Unit* unit);
+// The unit with this number, or null; takes no lock.
+Unit* find_unit(std::int32_t number);
+
+// Ends a statement: with no error, or with error_return set, gives the unit
+// back and returns the error number; otherwise hands the error to unit_error,
+// which ends the process.
+int end_statement(Unit* unit, int error, bool error_return);
+
+// Connects a unit to the file named by the first length bytes of name.
+int open_unit(std::int32_t number, const char* name, std::size_t length, OpenStatus status,
+              bool error_return = false);
+
+// Writes one finished record, terminator included. 0, 38 or 47.
+int put_record(Unit& unit, const char* bytes, std::size_t count);
+
+// Closes every connected unit in ascending number; never waits for a lock.
+void close_all_units();
+
+// Discards the record of a unit whose OPEN failed (closing an opened handle).
+void discard_unit(Unit* unit);
+
+// Tests: connect the console input unit -4 to another handle (a pipe or a
+// file) instead of standard input, dropping what it had buffered.
+void connect_console_input_to(platform::Handle handle);
+
+}  // namespace textio
