@@ -19,6 +19,10 @@ struct Parameters {
     std::int32_t N = 0;
 };
 
+// M*L is accepted when the exact product is at most 512 and it and 2*M*L+1
+// fit a 32-bit signed integer.
+bool acceptable_product(std::int32_t M, std::int32_t L);
+
 // The seven questions and the validation loop; gives the accepted set.
 Parameters run_dialogue();
 

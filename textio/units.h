@@ -21,6 +21,9 @@ void prepare_unit_table();
 // that is neither connected nor a console unit gives 0 and a null unit.
 int acquire_unit(std::int32_t number, Unit** unit);
 void release_unit(Unit* unit);
+// Takes the record of a unit number (creating it) and its lock, connecting
+// nothing: the start of an OPEN. 0, 40 or 41.
+int acquire_unit_record(std::int32_t number, Unit** unit);
 // The unit with this number, or null; takes no lock.
 Unit* find_unit(std::int32_t number);
 

@@ -1,0 +1,122 @@
+// OPEN with status UNKNOWN: connect a unit to a named file or device.
+#include <cstdlib>
+#include <string>
+
+#include "textio/device_names.h"
+#include "textio/diagnostics.h"
+#include "textio/units.h"
+
+namespace textio {
+namespace {
+
+constexpr std::size_t longest_name = 256;
+
+// Leading blanks go; trailing blanks and NUL bytes go; all else stays.
+std::string trimmed_name(const char* field, std::size_t length) {
+    std::size_t end = length < longest_name ? length : longest_name;
+    std::size_t start = 0;
+    while (start < end && field[start] == ' ') ++start;
+    while (end > start && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
+    return std::string(field + start, end - start);
+}
+
+int error_of(const platform::OpenResult& result, Unit* unit) {
+    switch (result.failure) {
+        case platform::OpenFailure::none: return 0;
+        case platform::OpenFailure::not_found: return 29;
+        case platform::OpenFailure::invalid_name: return 43;
+        case platform::OpenFailure::exists: return 10;
+        case platform::OpenFailure::access_denied: return 9;
+        case platform::OpenFailure::sharing_violation: return 9;
+        case platform::OpenFailure::no_device: return 42;
+        case platform::OpenFailure::other: break;
+    }
+    unit->system_error = result.system_error;
+    return 30;
+}
+
+int fail_open(Unit* unit, int error, bool error_return) {
+    if (error_return) {
+        discard_unit(unit);
+        return error;
+    }
+    unit_error(*unit, error);  // discards the record; a severe error ends the process
+    return error;
+}
+
+}  // namespace
+
+int open_unit(std::int32_t number, const char* name_field, std::size_t length, OpenStatus, bool error_return) {
+    Unit* unit = nullptr;
+    int error = acquire_unit_record(number, &unit);
+    if (error == 40 || unit == nullptr) return end_statement(unit, error == 0 ? 41 : error, error_return);
+    // A unit connected before is closed and connected anew.
+    if (unit->connected && !unit->standard_handle && unit->handle != platform::no_handle)
+        platform::close(unit->handle);
+    unit->connected = false;
+    unit->handle = platform::no_handle;
+    unit->standard_handle = false;
+    unit->read_only = false;
+    unit->system_error = 0;
+    unit->opening = true;
+
+    std::string name = trimmed_name(name_field, length);
+    DeviceMatch device = match_device_name(name);
+    if (device.target != DeviceTarget::none) {
+        unit->name = device.unit_name;
+        unit->has_name = true;
+        switch (device.target) {
+            case DeviceTarget::standard_output: unit->handle = platform::standard_output(); break;
+            case DeviceTarget::standard_input: unit->handle = platform::standard_input(); break;
+            case DeviceTarget::standard_error: unit->handle = platform::standard_error(); break;
+            default: break;
+        }
+        if (device.target == DeviceTarget::opened_by_name) {
+            platform::OpenResult opened = platform::open_device(device.device_name);
+            error = error_of(opened, unit);
+            if (error != 0) return fail_open(unit, error, error_return);
+            unit->handle = opened.handle;
+        } else {
+            unit->standard_handle = true;
+        }
+    } else {
+        // The absolute path is the unit's name from here on, so that every
+        // diagnostic about the unit shows it.
+        std::string absolute = platform::absolute_path(name);
+        unit->name = (!absolute.empty() && absolute.size() <= longest_name) ? absolute : name;
+        unit->has_name = true;
+        platform::OpenResult opened = platform::open_file(name, platform::OpenMode::read_write_deny_writers);
+        if (opened.failure == platform::OpenFailure::access_denied ||
+            opened.failure == platform::OpenFailure::sharing_violation) {
+            platform::OpenResult retry = platform::open_file(name, platform::OpenMode::read_only);
+            if (retry.failure == platform::OpenFailure::none) {
+                opened = retry;
+                unit->read_only = true;
+            } else {
+                opened = retry;
+            }
+        }
+        error = error_of(opened, unit);
+        if (error != 0) return fail_open(unit, error, error_return);
+        unit->handle = opened.handle;
+    }
+
+    unit->handle_kind = platform::handle_kind(unit->handle);
+    unit->disk_file = unit->handle_kind == platform::HandleKind::disk_file;
+    unit->access = Access::sequential;
+    unit->form = Form::formatted;
+    unit->record_type = RecordType::stream_crlf;
+    unit->carriage_control = CarriageControl::list;
+    unit->block_size = 131072;
+    unit->record_length = 132;
+    unit->record_length_defaulted = true;
+    unit->out.line_width = 80;
+    // Formatted, sequential and not appending: an existing file is cut right
+    // behind the first record written to it.
+    unit->truncate_at_first_write = unit->disk_file;
+    unit->opening = false;
+    unit->connected = true;
+    return end_statement(unit, 0, error_return);
+}
+
+}  // namespace textio
