@@ -1,0 +1,78 @@
+// The tap values of the transmit pulse. The single-precision parameters and
+// literals are mixed with double-precision arithmetic in a fixed order; the
+// last digits of the list and subfilter files depend on it.
+#include "design/pulse_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "design/constants.h"
+#include "design/design.h"
+
+namespace design {
+
+namespace {
+constexpr double kPI = PI;
+constexpr double kPI4 = PI4;
+constexpr double kTWOPI = TWOPI;
+constexpr double kWINDOW_BASE = WINDOW_BASE;
+constexpr double kWINDOW_SWING = WINDOW_SWING;
+constexpr double kEPS = EPS;
+}  // namespace
+
+PulseConstants pulse_constants(double T, float ALPHA) {
+    PulseConstants c;
+    c.s = std::sqrt(T);
+    c.A4 = static_cast<double>(4.0f * ALPHA);
+    c.A1 = static_cast<double>(1.0f - ALPHA);
+    c.C1 = 1.0 / c.s;
+    c.PS = kPI * c.s;
+    c.C2 = c.A4 / c.PS;
+    c.C3 = kPI * c.A1;
+    c.G0 = static_cast<float>(c.A1 * c.C1 + c.C2);
+    return c;
+}
+
+double real_M(std::int32_t M) { return static_cast<double>(static_cast<float>(M)); }
+
+double tap_time(std::int32_t k, double Md) { return static_cast<double>(static_cast<float>(k)) / Md; }
+
+double unscaled_pulse(double t, const PulseConstants& c) {
+    if (t == 0.0) return c.G0;
+    const double u = c.A4 * t;
+    if (kEPS >= std::fabs(std::fabs(u) - 1.0)) {
+        // The removable singularity |t| = 1/(4 ALPHA): the limit of the
+        // pulse, written with |t| so that both singular taps agree.
+        const double ta = std::fabs(t);
+        const double b = kPI * ta;
+        const double d = ta * c.A4 + 1.0;
+        return std::sin(t * c.C3) / (t * c.PS) +
+               (std::cos(b - kPI4) * kPI4 + (std::cos(b + kPI4) * std::sin(kPI4 * d)) / d) * c.C2;
+    }
+    const double a = t * kPI;
+    const double r = ((std::cos(kPI4 + a) * std::sin(kPI4 * (1.0 + u))) / (1.0 + u) +
+                      (std::cos(a - kPI4) * std::sin(kPI4 * (u - 1.0))) / (u - 1.0)) *
+                         c.C2 +
+                     (std::sin(t * c.C3) * c.C1) / a;
+    return static_cast<float>(r);
+}
+
+double window_at(std::int32_t k, std::int64_t NTAPS) {
+    return std::cos((static_cast<double>(k) * kTWOPI) / static_cast<double>(NTAPS)) * kWINDOW_SWING +
+           kWINDOW_BASE;
+}
+
+void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA) {
+    std::fill(std::begin(tap_storage), std::end(tap_storage), 0.0);
+    if (N < 0) return;
+    const PulseConstants c = pulse_constants(T, ALPHA);
+    const std::int64_t NTAPS = 2 * static_cast<std::int64_t>(N) + 1;
+    const double Md = real_M(M);
+    for (std::int32_t k = -N; k <= N; ++k) {
+        const double v = unscaled_pulse(tap_time(k, Md), c);
+        g(k) = (v * c.s) * window_at(k, NTAPS);
+    }
+}
+
+}  // namespace design

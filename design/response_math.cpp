@@ -1,0 +1,86 @@
+// The frequency response of the symmetric pulse as a cosine sum over the
+// taps g(0..N). The summation order is fixed: the levels' last digits
+// depend on it, not on how many cosines are evaluated at a time.
+#include "design/response_math.h"
+
+#include <cmath>
+
+#include "design/constants.h"
+#include "design/design.h"
+#include "design/pulse_math.h"
+
+namespace design {
+
+namespace {
+
+constexpr double kTWOPI = TWOPI;
+
+// 2^63: the first value a signed 64-bit integer cannot hold.
+constexpr float kInt64Limit = 9223372036854775808.0f;
+
+// Two cosines at once: the one place where a cosine evaluating two
+// arguments together can take over.
+inline void cosine_pair(double a, double b, double& cos_a, double& cos_b) {
+    cos_a = std::cos(a);
+    cos_b = std::cos(b);
+}
+
+inline double term(std::int32_t j, double X, double Md) {
+    return std::cos((static_cast<double>(j) * X) / Md) * g(j);
+}
+
+}  // namespace
+
+ResponseGrid response_grid(float FS, std::int32_t M, std::int32_t N) {
+    const double Md = real_M(M);
+    const double FSd = FS;
+    const std::int64_t NTAPS = 2 * static_cast<std::int64_t>(N) + 1;
+    const double NTAPSd = static_cast<double>(static_cast<float>(NTAPS));
+    ResponseGrid grid;
+    grid.DF = static_cast<float>((Md * FSd) / (NTAPSd * 10.0));
+    const double DFd = grid.DF;
+    const float q = static_cast<float>(((0.5 * Md) * FSd + DFd) / DFd);
+    if (std::isfinite(q) && q < kInt64Limit && q >= -kInt64Limit) {
+        grid.NF = static_cast<std::int64_t>(q);
+    }
+    return grid;
+}
+
+double angle_step(double T, float F) { return (kTWOPI * T) * static_cast<double>(F); }
+
+double cosine_sum(double X, double Md, std::int32_t N) {
+    if (N <= 0) return 0.0;
+    if (N <= 8) {
+        double S = 0.0;
+        for (std::int32_t j = 1; j <= N; ++j) S += term(j, X, Md);
+        return S;
+    }
+    // The pairs (2i, 2i+1) for i = 1 .. 4 q8: the even terms go to the first
+    // partial sum, which starts with term(1); the odd ones to the second.
+    const std::int32_t q8 = (N - 1) / 8;
+    const std::int32_t jp = 8 * q8 + 1;
+    double first = term(1, X, Md);
+    double second = 0.0;
+    for (std::int32_t j = 2; j < jp; j += 2) {
+        double cos_even;
+        double cos_odd;
+        cosine_pair((static_cast<double>(j) * X) / Md, (static_cast<double>(j + 1) * X) / Md, cos_even,
+                    cos_odd);
+        first += cos_even * g(j);
+        second += cos_odd * g(j + 1);
+    }
+    double S = first + second;
+    for (std::int32_t j = jp + 1; j <= N; ++j) S += term(j, X, Md);
+    return S;
+}
+
+double amplitude(double X, double Md, std::int32_t N) {
+    const double S = cosine_sum(X, Md, N);
+    return (g(0) + S) + S;
+}
+
+double level_at(float F, double T, double Md, std::int32_t N) {
+    return std::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
+}
+
+}  // namespace design

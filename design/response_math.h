@@ -1,0 +1,33 @@
+// The filter's zero-phase amplitude and level on the response grid, from the
+// taps g(0..N). No I/O.
+#pragma once
+
+#include <cstdint>
+
+namespace design {
+
+// The frequency step DF (single precision) and the number of points NF.
+struct ResponseGrid {
+    float DF = 0.0f;
+    std::int64_t NF = 0;
+};
+
+// DF = M*FS / (10 NTAPS) and the trip count of the loop from 0 to M*FS/2 in
+// steps of DF; NF is 0 when that count is NaN, infinite or out of range.
+ResponseGrid response_grid(float FS, std::int32_t M, std::int32_t N);
+
+// The angle step X at frequency F: (TWOPI * T) * F.
+double angle_step(double T, float F);
+
+// The cosine sum S = sum over j = 1..N of cos((j X) / Md) g(j), in the fixed
+// summation order (pairs of an even and an odd index for N >= 9, then the
+// rest one by one). Requires N <= 512.
+double cosine_sum(double X, double Md, std::int32_t N);
+
+// The amplitude H = (g(0) + S) + S.
+double amplitude(double X, double Md, std::int32_t N);
+
+// The level in decibels, log10(|H|) * 20, at frequency F.
+double level_at(float F, double T, double Md, std::int32_t N);
+
+}  // namespace design
