@@ -1,6 +1,6 @@
 // The operating-system services the program needs, and nothing else.
 // textio/ and design/ reach the system only through this interface; each
-// system has one implementation file beside it (platform_posix.cpp here).
+// system has its implementation files beside it (posix_*.cpp here).
 #pragma once
 
 #include <cstddef>
@@ -136,6 +136,10 @@ int capture_stack(const FaultContext* context, std::uintptr_t* pcs, int capacity
 // File name with extension, without directory, of the executable or library
 // holding an address; empty when unknown.
 std::string image_name_of(std::uintptr_t pc);
+// The same into a caller's buffer, cut to capacity - 1 characters and ended
+// by a NUL; returns the length. Takes no memory from the heap, so a fault
+// report can use it.
+std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity);
 
 // ---- process ----------------------------------------------------------------
 

@@ -1,0 +1,160 @@
+// Processor exceptions: segmentation faults, bus errors, illegal
+// instructions and arithmetic traps are caught on an alternate signal stack
+// (so that a stack overflow can be reported too) and handed to the layer's
+// filter with their kind and processor context.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "platform/posix_fault_context.h"
+
+namespace platform {
+
+namespace {
+
+ExceptionHandler installed_handler = nullptr;
+// The alternate signal stack, 64 KiB more than the system's own minimum for
+// a signal frame; taken from the heap only on a system whose minimum would
+// not leave that much here.
+alignas(64) char alternate_stack_storage[256 * 1024];
+std::atomic<bool> handling_fault{false};
+StackBounds stack_bounds{0, 0};
+
+// How far below the stack's lowest page, or below the stack pointer, a
+// fault still counts as running out of stack: the kernel keeps a gap of
+// 256 pages beneath a growing stack.
+constexpr std::uintptr_t stack_guard_distance = 1u << 20;
+constexpr std::uintptr_t frame_probe_distance = 64u * 1024u;
+
+void find_main_stack_bounds() {
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &address, &size) == 0 && address != nullptr) {
+        stack_bounds.low = reinterpret_cast<std::uintptr_t>(address);
+        stack_bounds.high = stack_bounds.low + size;
+    }
+    ::pthread_attr_destroy(&attributes);
+}
+
+bool is_stack_overflow(std::uintptr_t address, std::uintptr_t sp) {
+    if (stack_bounds.high != 0 && address < stack_bounds.high &&
+        address + stack_guard_distance >= stack_bounds.low)
+        return true;
+    // Another thread's stack, or an unlimited one: a fault just below the
+    // stack pointer is a push or a frame that found no room.
+    return address < sp + 256 && address + frame_probe_distance >= sp;
+}
+
+ExceptionKind kind_of(int signal_number, const siginfo_t* info, std::uintptr_t sp) {
+    switch (signal_number) {
+        case SIGSEGV:
+            return is_stack_overflow(reinterpret_cast<std::uintptr_t>(info->si_addr), sp)
+                       ? ExceptionKind::stack_overflow
+                       : ExceptionKind::access_violation;
+        case SIGBUS:
+            return info->si_code == BUS_ADRALN ? ExceptionKind::datatype_misalignment
+                                               : ExceptionKind::in_page_error;
+        case SIGILL:
+            return info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG
+                       ? ExceptionKind::privileged_instruction
+                       : ExceptionKind::illegal_instruction;
+        case SIGFPE:
+            switch (info->si_code) {
+                case FPE_INTDIV:
+                    return ExceptionKind::int_divide_by_zero;
+                case FPE_INTOVF:
+                    return ExceptionKind::int_overflow;
+                case FPE_FLTDIV:
+                    return ExceptionKind::float_divide_by_zero;
+                case FPE_FLTOVF:
+                    return ExceptionKind::float_overflow;
+                case FPE_FLTUND:
+                    return ExceptionKind::float_underflow;
+                case FPE_FLTRES:
+                    return ExceptionKind::float_inexact;
+                case FPE_FLTINV:
+                    return ExceptionKind::float_invalid;
+                default:
+                    return ExceptionKind::unknown;
+            }
+        default:
+            return ExceptionKind::unknown;
+    }
+}
+
+FaultContext context_of(const ucontext_t* uc, const siginfo_t* info) {
+    FaultContext context{uc, 0, 0, 0, reinterpret_cast<std::uintptr_t>(info->si_addr)};
+#if defined(__x86_64__)
+    context.pc = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    context.sp = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+    context.fp = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+#elif defined(__aarch64__)
+    context.pc = static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+    context.sp = static_cast<std::uintptr_t>(uc->uc_mcontext.sp);
+    context.fp = static_cast<std::uintptr_t>(uc->uc_mcontext.regs[29]);
+#endif
+    return context;
+}
+
+void on_fault(int signal_number, siginfo_t* info, void* raw_context) {
+    if (handling_fault.exchange(true)) {
+        // A fault while a fault is being reported: leave it to the system.
+        ::signal(signal_number, SIG_DFL);
+        ::raise(signal_number);
+        return;
+    }
+    const ucontext_t* uc = static_cast<const ucontext_t*>(raw_context);
+    FaultContext context = context_of(uc, info);
+    installed_handler(kind_of(signal_number, info, context.sp), &context);
+    // The handler ends the process; should it come back, the system's
+    // default action for the signal does.
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+}  // namespace
+
+StackBounds main_stack_bounds() { return stack_bounds; }
+
+void install_exception_handler(ExceptionHandler handler) {
+    installed_handler = handler;
+    find_main_stack_bounds();
+
+    // The handler must have stack to run on when the thread's own stack is
+    // exhausted; the traceback needs a good deal of it.
+    std::size_t size = 64 * 1024 + SIGSTKSZ;
+    void* memory = alternate_stack_storage;
+    if (size <= sizeof alternate_stack_storage) {
+        size = sizeof alternate_stack_storage;
+    } else {
+        memory = std::malloc(size);
+    }
+    if (memory != nullptr) {
+        stack_t alternate{};
+        alternate.ss_sp = memory;
+        alternate.ss_size = size;
+        alternate.ss_flags = 0;
+        ::sigaltstack(&alternate, nullptr);
+    }
+
+    // The first stack walk loads the unwinder, which must not happen inside
+    // the fault handler.
+    std::uintptr_t warm_up[4];
+    capture_stack(nullptr, warm_up, 4);
+
+    struct sigaction action{};
+    action.sa_sigaction = on_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace platform

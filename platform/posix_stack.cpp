@@ -1,0 +1,101 @@
+// The call stack as program counters, and the image that holds an address.
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/posix_fault_context.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int most_frames = 512;
+// Frames above the first one wanted (of the fault handler and the reporting
+// routines, or of this routine), walked through and then dropped.
+constexpr int handler_frames = 64;
+
+// The frame-pointer chain from a fault, for when the unwinder cannot pass
+// the signal frame. Only the part of the main thread's stack between the
+// stack pointer and its top is read, so a wild frame pointer cannot fault.
+int walk_frame_pointers(const FaultContext& context, std::uintptr_t* pcs, int capacity) {
+    int count = 0;
+    pcs[count++] = context.pc;
+    StackBounds bounds = main_stack_bounds();
+    if (context.sp < bounds.low || context.sp >= bounds.high) return count;
+    std::uintptr_t frame = context.fp;
+    while (count < capacity) {
+        if (frame < context.sp || frame % sizeof(std::uintptr_t) != 0 ||
+            frame + 2 * sizeof(std::uintptr_t) > bounds.high)
+            break;
+        const std::uintptr_t* slots = reinterpret_cast<const std::uintptr_t*>(frame);
+        std::uintptr_t next = slots[0];
+        std::uintptr_t return_address = slots[1];
+        if (return_address == 0) break;
+        pcs[count++] = return_address;
+        if (next <= frame) break;
+        frame = next;
+    }
+    return count;
+}
+
+}  // namespace
+
+__attribute__((noinline)) int capture_stack(const FaultContext* context, std::uintptr_t* pcs, int capacity) {
+    if (capacity <= 0) return 0;
+    void* frames[most_frames + handler_frames];
+    if (context == nullptr) {
+        // The walk starts at the return into the caller; the frames above it
+        // (this routine's, and those of any wrapper around backtrace) go.
+        int wanted = std::min(capacity, most_frames) + handler_frames;
+        int got = ::backtrace(frames, wanted);
+        if (got <= 0) return -1;
+        void* caller = __builtin_return_address(0);
+        int first = 1;
+        for (int i = 0; i < got && i < handler_frames; ++i) {
+            if (frames[i] == caller) {
+                first = i;
+                break;
+            }
+        }
+        int count = 0;
+        for (int i = first; i < got && count < capacity; ++i) pcs[count++] = reinterpret_cast<std::uintptr_t>(frames[i]);
+        return count;
+    }
+    // The unwinder passes through the signal frame on this system; the
+    // faulting instruction shows up as the frame below it, exactly.
+    int wanted = std::min(capacity, most_frames) + handler_frames;
+    int got = ::backtrace(frames, wanted);
+    for (int i = 0; i < got; ++i) {
+        if (reinterpret_cast<std::uintptr_t>(frames[i]) != context->pc) continue;
+        int count = 0;
+        for (int j = i; j < got && count < capacity; ++j) pcs[count++] = reinterpret_cast<std::uintptr_t>(frames[j]);
+        return count;
+    }
+    if (context->pc == 0) return -1;
+    return walk_frame_pointers(*context, pcs, capacity);
+}
+
+std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    Dl_info info;
+    const char* name = "";
+    if (::dladdr(reinterpret_cast<void*>(pc), &info) != 0 && info.dli_fname != nullptr) {
+        name = info.dli_fname;
+        if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    }
+    std::size_t length = std::min(std::strlen(name), capacity - 1);
+    std::memcpy(buffer, name, length);
+    buffer[length] = '\0';
+    return length;
+}
+
+std::string image_name_of(std::uintptr_t pc) {
+    char buffer[256];
+    std::size_t length = image_name_of(pc, buffer, sizeof buffer);
+    return std::string(buffer, length);
+}
+
+}  // namespace platform

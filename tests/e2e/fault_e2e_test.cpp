@@ -1,0 +1,149 @@
+// Reports of processor faults, control events and severe errors, from a
+// small program on the I/O layer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+#include "run_program.h"
+
+namespace {
+
+struct ChildResult {
+    std::string out;
+    std::string err;
+    int status = -1;
+    int term_signal = 0;
+};
+
+// Runs the fault program with one argument; with a signal, sends it once the
+// program has said it is ready, then closes its standard input.
+ChildResult run_fault_program(const std::string& mode, int signal_number = 0) {
+    int in_pipe[2];
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        execl(FAULT_PROGRAM_BINARY, "fault_program", mode.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ChildResult result;
+    std::thread err_reader([&] { result.err = e2e::read_all(err_pipe[0]); });
+    if (signal_number != 0) {
+        char buffer[64];
+        while (result.out.find("ready\n") == std::string::npos) {
+            ssize_t got = ::read(out_pipe[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            result.out.append(buffer, static_cast<std::size_t>(got));
+        }
+        kill(child, signal_number);
+    }
+    result.out += e2e::read_all(out_pipe[0]);
+    err_reader.join();
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) result.term_signal = WTERMSIG(wait_status);
+    return result;
+}
+
+// image (17), PC (16 hex digits), routine, line and source unknown.
+const std::regex traceback_row("[^\n]{17}  [0-9A-F]{16}  Unknown {15}Unknown  Unknown\n");
+const std::regex own_row("fault_program {4}  [0-9A-F]{16}  Unknown {15}Unknown  Unknown\n");
+
+void expect_report(const ChildResult& result, const std::string& first_line, int status) {
+    EXPECT_EQ(result.term_signal, 0);
+    EXPECT_EQ(result.status, status);
+    ASSERT_EQ(result.err.substr(0, first_line.size()), first_line) << result.err;
+    std::string table = result.err.substr(first_line.size());
+    ASSERT_EQ(table.substr(0, e2e::traceback_header.size()), e2e::traceback_header) << result.err;
+    std::string rows = table.substr(e2e::traceback_header.size());
+    EXPECT_TRUE(std::regex_search(rows, traceback_row)) << result.err;
+    EXPECT_TRUE(std::regex_search(rows, own_row)) << result.err;
+}
+
+}  // namespace
+
+TEST(ProcessorFault, IsReportedWithTracebackAndItsNumberAsStatus) {
+    struct Case {
+        const char* mode;
+        const char* line;
+        int status;
+    };
+    const Case cases[] = {
+        {"access", "quill: severe (140): Program Exception - access violation\r\n", 140},
+        {"illegal", "quill: severe (142): Program Exception - illegal instruction\r\n", 142},
+        {"divide", "quill: severe (145): Program Exception - integer divide by zero\r\n", 145},
+        {"stack", "quill: severe (152): Program Exception - stack overflow\r\n", 152},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ChildResult result = run_fault_program(c.mode);
+        expect_report(result, c.line, c.status);
+    }
+}
+
+TEST(ProcessorFault, DeepStackEndsTheTableWithTheOverflowNotice) {
+    ChildResult result = run_fault_program("stack");
+    const std::string notice = "\nStack trace buffer overflow; further frames not shown.\n";
+    ASSERT_GE(result.err.size(), notice.size());
+    EXPECT_EQ(result.err.substr(result.err.size() - notice.size()), notice);
+    EXPECT_LE(result.err.size(), 16384u);
+    EXPECT_GT(result.err.size(), 16384u - 200u);  // the rows filled the report buffer
+}
+
+TEST(ProcessorFault, FaultingRoutineIsTheFirstRow) {
+    // The row below the header is the faulting instruction in the program's
+    // own image, not a frame of the handler.
+    ChildResult result = run_fault_program("access");
+    std::size_t header = result.err.find(e2e::traceback_header);
+    ASSERT_NE(header, std::string::npos);
+    std::string first_row = result.err.substr(header + e2e::traceback_header.size(), 17);
+    EXPECT_EQ(first_row, "fault_program    ");
+}
+
+TEST(ConsoleEvent, EndsTheRunWithItsReportAndKind) {
+    struct Case {
+        int signal_number;
+        const char* line;
+        int status;
+    };
+    const Case cases[] = {
+        {SIGINT, "quill: error (200): program aborting due to control-C event\r\n", 0},
+        {SIGQUIT, "quill: error (200): program aborting due to control-BREAK event\r\n", 1},
+        {SIGHUP, "quill: error (200): program aborting due to window-CLOSE event\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ChildResult result = run_fault_program("wait", c.signal_number);
+        ASSERT_EQ(result.out, "ready\n");
+        EXPECT_EQ(result.term_signal, 0);
+        EXPECT_EQ(result.status, c.status);
+        ASSERT_EQ(result.err.substr(0, std::strlen(c.line)), c.line) << result.err;
+        std::string rest = result.err.substr(std::strlen(c.line));
+        EXPECT_EQ(rest.substr(0, e2e::traceback_header.size()), e2e::traceback_header);
+        EXPECT_TRUE(std::regex_search(rest, traceback_row)) << result.err;
+    }
+}
+
+TEST(SevereReport, EndsTheProcessWithTheMessageNumber) {
+    ChildResult result = run_fault_program("severe");
+    expect_report(result, "quill: severe (29): file not found, unit 10, file /nowhere/x.txt\r\n", 29);
+}
+
+TEST(NormalEnd, WritesNothingAndEndsWithZero) {
+    ChildResult result = run_fault_program("none");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}

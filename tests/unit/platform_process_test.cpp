@@ -1,0 +1,159 @@
+// The POSIX platform layer: floating-point mode, console control events,
+// processor exceptions and the call stack.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "run_in_child.h"
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using platform::ExceptionKind;
+
+#if defined(__x86_64__)
+TEST(FloatingPointMode, FlushesDenormalsAndMasksEveryException) {
+    unsigned before = _mm_getcsr();
+    platform::set_floating_point_mode();
+    unsigned mode = _mm_getcsr();
+    EXPECT_EQ(mode & (1u << 15), 1u << 15);  // flush to zero
+    EXPECT_EQ(mode & (1u << 6), 1u << 6);    // denormals are zero
+    EXPECT_EQ(mode & 0x1F80u, 0x1F80u);      // all six masks
+    volatile double tiny = 1e-310;           // a denormal operand reads as zero
+    volatile double scale = 1.0;
+    EXPECT_EQ(tiny * scale, 0.0);
+    volatile double small = 1e-300;  // a denormal result becomes zero
+    EXPECT_EQ(small * 1e-10, 0.0);
+    volatile double zero = 0.0;
+    EXPECT_TRUE(std::isinf(1.0 / zero));  // masked: no trap
+
+    platform::clear_floating_point_status();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    EXPECT_EQ(_mm_getcsr() & 0x3Fu, 0u);
+    _mm_setcsr(before);
+}
+#endif
+
+// A child that installs the handler, says so on a pipe, and waits; the
+// handler ends it with 10 + the event.
+void run_event_child(int ready_fd) {
+    platform::install_console_event_handler([](int event) { _exit(10 + event); });
+    if (write(ready_fd, "r", 1) != 1) _exit(1);
+    for (;;) pause();
+}
+
+TEST(ConsoleEvents, ReachTheHandlerOnItsThread) {
+    struct Case {
+        int signal_number;
+        int event;
+    };
+    const Case cases[] = {{SIGINT, platform::control_c},
+                          {SIGQUIT, platform::control_break},
+                          {SIGHUP, platform::window_close}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal_number);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            run_event_child(ready[1]);
+        }
+        close(ready[1]);
+        char mark = 0;
+        ASSERT_EQ(read(ready[0], &mark, 1), 1);
+        close(ready[0]);
+        kill(child, c.signal_number);
+        int wait_status = 0;
+        ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+        ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+        EXPECT_EQ(WEXITSTATUS(wait_status), 10 + c.event);
+    }
+}
+
+volatile std::uintptr_t wild_address = 0x10;
+volatile int zero_divisor = 0;
+volatile int keep_recursing = 1;
+
+// Left to the processor even in a build with the undefined-behaviour checks.
+__attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() { _exit(7 / zero_divisor); }
+
+__attribute__((noinline)) int recurse_forever(int depth) {
+    volatile char frame[512];
+    frame[depth % 512] = 1;
+    return (keep_recursing ? recurse_forever(depth + 1) : 0) + frame[(depth + 3) % 512];
+}
+
+// The handler ends the child with 100 + the kind, after checking that the
+// stack walk from the fault starts at the faulting instruction, inside this
+// test's own image.
+void on_test_fault(ExceptionKind kind, const platform::FaultContext* context) {
+    std::uintptr_t pcs[16];
+    int count = platform::capture_stack(context, pcs, 16);
+    if (count < 1) _exit(1);
+    char image[64];
+    platform::image_name_of(pcs[0], image, sizeof image);
+    if (std::strcmp(image, "unit_tests") != 0) _exit(2);
+    _exit(100 + static_cast<int>(kind));
+}
+
+TEST(ProcessorExceptions, AreHandedOverWithTheirKind) {
+    struct Case {
+        const char* what;
+        void (*commit)();
+        ExceptionKind kind;
+    };
+    const Case cases[] = {
+        {"wild pointer", [] { *reinterpret_cast<volatile int*>(wild_address) = 1; }, ExceptionKind::access_violation},
+        {"trap", [] { __builtin_trap(); }, ExceptionKind::illegal_instruction},
+        {"division", divide_by_zero, ExceptionKind::int_divide_by_zero},
+        {"recursion", [] { _exit(recurse_forever(0)); }, ExceptionKind::stack_overflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::ChildOutcome outcome = test_support::run_in_child([&] {
+            platform::install_exception_handler(on_test_fault);
+            c.commit();
+        });
+        EXPECT_EQ(outcome.term_signal, 0);
+        EXPECT_EQ(outcome.status, 100 + static_cast<int>(c.kind));
+    }
+}
+
+__attribute__((noinline)) int capture_here(std::uintptr_t* pcs, int capacity) {
+    int count = platform::capture_stack(nullptr, pcs, capacity);
+    asm volatile("" ::: "memory");  // keeps the call from becoming a jump
+    return count;
+}
+
+TEST(CaptureStack, StartsAtTheCallerAndNamesTheImages) {
+    std::uintptr_t pcs[64];
+    int count = capture_here(pcs, 64);
+    ASSERT_GE(count, 3);
+    // The first frame is a return address inside capture_here.
+    auto start = reinterpret_cast<std::uintptr_t>(&capture_here);
+    EXPECT_GT(pcs[0], start);
+    EXPECT_LT(pcs[0], start + 256);
+    EXPECT_EQ(platform::image_name_of(pcs[0]), "unit_tests");
+
+    EXPECT_EQ(capture_here(pcs, 2), 2);
+
+    EXPECT_EQ(platform::image_name_of(reinterpret_cast<std::uintptr_t>(&::getpid)), "libc.so.6");
+    EXPECT_EQ(platform::image_name_of(0), "");
+    char cut[5];
+    EXPECT_EQ(platform::image_name_of(pcs[0], cut, sizeof cut), 4u);
+    EXPECT_STREQ(cut, "unit");
+}
+
+}  // namespace

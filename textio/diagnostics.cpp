@@ -1,0 +1,242 @@
+// Start and end of the layer, diagnostics on standard error, console control
+// events and processor exceptions.
+#include "textio/diagnostics.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "textio/catalogue.h"
+#include "textio/traceback.h"
+#include "textio/units.h"
+
+namespace textio {
+
+namespace {
+
+constexpr std::size_t report_buffer_size = 16384;
+
+enum class LayerState { not_started, started, ending };
+std::atomic<LayerState> layer_state{LayerState::not_started};
+
+// The processor context of the fault being reported, and the thread that
+// reports it; empty for ordinary errors.
+struct TraceContext {
+    std::atomic<const platform::FaultContext*> fault{nullptr};
+    std::atomic<std::thread::id> thread{};
+};
+TraceContext trace_context;
+
+// The command line as the system split it; kept, not used.
+std::vector<std::string> command_arguments;
+
+// A fault report is composed here: the fault may have struck inside the
+// heap, and the report runs on the small alternate stack.
+char fault_report_buffer[report_buffer_size];
+
+bool layer_ending() { return layer_state.load() == LayerState::ending; }
+
+// The thread that is ending the process for a console control event. The
+// program's thread, when it comes to report or to end while the event is
+// handled (its input may have gone with the console), waits for the event
+// to end the process, so that the event's report and status stand.
+std::atomic<std::thread::id> event_thread{};
+
+void wait_for_event_to_end_process() {
+    std::thread::id handler = event_thread.load();
+    if (handler == std::thread::id() || handler == std::this_thread::get_id()) return;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// The ending sequence: whoever comes first closes the units; the units are
+// closed once per process.
+void run_ending_sequence() {
+    trace_context.fault.store(nullptr);
+    if (layer_state.exchange(LayerState::ending) == LayerState::ending) return;
+    close_all_units();
+}
+
+const platform::FaultContext* fault_of_this_thread() {
+    const platform::FaultContext* fault = trace_context.fault.load();
+    if (fault == nullptr || trace_context.thread.load() != std::this_thread::get_id()) return nullptr;
+    return fault;
+}
+
+// The diagnostic line: prefix, text, CR LF, cut to fit capacity (at least 3).
+std::size_t compose_line(char* buffer, std::size_t capacity, std::int32_t severity, std::int32_t number,
+                         const char* text, va_list arguments) {
+    std::size_t room = capacity - 2;  // CR LF always fit behind
+    int prefix = format_prefix(buffer, room, severity, number);
+    std::size_t used = std::min(static_cast<std::size_t>(std::max(prefix, 0)), room - 1);
+    int body = std::vsnprintf(buffer + used, room - used, text, arguments);
+    used += std::min(static_cast<std::size_t>(std::max(body, 0)), room - 1 - used);
+    buffer[used++] = '\r';
+    buffer[used++] = '\n';
+    return used;
+}
+
+std::size_t line_size(std::int32_t severity, std::int32_t number, const char* text, va_list arguments) {
+    int prefix = format_prefix(nullptr, 0, severity, number);
+    int body = std::vsnprintf(nullptr, 0, text, arguments);
+    return static_cast<std::size_t>(std::max(prefix, 0)) + static_cast<std::size_t>(std::max(body, 0)) + 3;
+}
+
+void write_error(const char* bytes, std::size_t count) {
+    platform::write(platform::standard_error(), bytes, count);
+}
+
+// "quill: " and the system's text for a code, or message 504 when the
+// system has none.
+void write_system_error_line(int code) {
+    char prefix[32];
+    int length = format_prefix(prefix, sizeof prefix, severity_none, 0);
+    std::string line(prefix, static_cast<std::size_t>(std::max(length, 0)));
+    if (std::optional<std::string> text = platform::system_error_text(code)) {
+        line += *text;
+    } else {
+        const CatalogueEntry* entry = find_message(message_no_system_text);
+        char body[128];
+        std::snprintf(body, sizeof body, entry->text, code);
+        line += body;
+        line += "\r\n";
+    }
+    write_error(line.data(), line.size());
+}
+
+const char* event_name(int event) {
+    switch (event) {
+        case platform::control_c:
+            return "control-C";
+        case platform::control_break:
+            return "control-BREAK";
+        case platform::window_close:
+            return "window-CLOSE";
+        default:
+            return nullptr;
+    }
+}
+
+// The processor exception filter: runs on the faulting thread, on the
+// alternate signal stack, and ends the process.
+void on_processor_exception(platform::ExceptionKind kind, const platform::FaultContext* context) {
+    std::int32_t number = exception_message(kind);
+    trace_context.thread.store(std::this_thread::get_id());
+    trace_context.fault.store(context);
+    report_diagnostic(number);
+    platform::exit_process(number);
+}
+
+}  // namespace
+
+void start_layer(int argc, char** argv) {
+    static std::atomic<bool> started{false};
+    if (started.exchange(true)) return;
+    trace_context.fault.store(nullptr);
+    layer_state.store(LayerState::started);
+    platform::install_console_event_handler(on_console_event);
+    platform::install_exception_handler(on_processor_exception);
+    platform::clear_floating_point_status();
+    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) command_arguments.emplace_back(argv[i]);
+    prepare_unit_table();
+}
+
+int finish_layer() {
+    wait_for_event_to_end_process();
+    run_ending_sequence();
+    return 0;
+}
+
+void unit_error(Unit& unit, int error) {
+    if (unit.system_error != 0) {
+        write_system_error_line(unit.system_error);
+        unit.system_error = 0;
+    }
+    // Taken before the unit is given back: a discarded unit is gone.
+    char name[512];
+    if (unit.has_name) {
+        std::size_t length = std::min(unit.name.size(), sizeof name - 1);
+        std::memcpy(name, unit.name.data(), length);
+        name[length] = '\0';
+    } else {
+        std::strcpy(name, "\"Unknown\"");
+    }
+    int number = static_cast<int>(unit.number);
+    if (unit.opening) {
+        discard_unit(&unit);
+    } else {
+        release_unit(&unit);
+    }
+    report_diagnostic(error, number, name);
+}
+
+void report_diagnostic(int number, ...) {
+    wait_for_event_to_end_process();
+    const CatalogueEntry* entry = find_message(number);
+    std::int32_t severity = entry != nullptr ? entry->severity : severity_severe;
+    const char* text = entry != nullptr ? entry->text : "";
+    // A report made while the layer ends comes without traceback, and a
+    // severe one ends the process at once.
+    bool ending = layer_ending();
+    const platform::FaultContext* fault = fault_of_this_thread();
+
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    bool owned = false;
+    bool full = false;
+    if (fault != nullptr) {
+        buffer = fault_report_buffer;
+        capacity = sizeof fault_report_buffer;
+        full = true;
+    } else if ((buffer = static_cast<char*>(std::malloc(report_buffer_size))) != nullptr) {
+        capacity = report_buffer_size;
+        owned = full = true;
+    } else {
+        va_list arguments;
+        va_start(arguments, number);
+        capacity = line_size(severity, number, text, arguments);
+        va_end(arguments);
+        buffer = static_cast<char*>(std::malloc(capacity));
+        owned = buffer != nullptr;
+    }
+
+    if (buffer != nullptr) {
+        va_list arguments;
+        va_start(arguments, number);
+        std::size_t used = compose_line(buffer, capacity, severity, number, text, arguments);
+        va_end(arguments);
+        if (full && !ending && (severity == severity_error || severity == severity_severe))
+            used = append_traceback(buffer, used, capacity, fault);
+        write_error(buffer, used);
+        if (owned) std::free(buffer);
+    } else {
+        char notice[96];
+        int length = std::snprintf(notice, sizeof notice, "quill: no memory for the report of message %d\r\n", number);
+        write_error(notice, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof notice) - 1)));
+    }
+
+    if (severity == severity_severe) {
+        wait_for_event_to_end_process();
+        if (!ending) run_ending_sequence();
+        platform::exit_process(number);
+    }
+}
+
+void on_console_event(int event) {
+    const char* name = event_name(event);
+    if (name == nullptr) return;  // not a control event of ours: passed on
+    event_thread.store(std::this_thread::get_id());
+    if (layer_ending()) platform::exit_process(event);
+    report_diagnostic(message_console_event, name);
+    run_ending_sequence();
+    platform::exit_process(event);
+}
+
+}  // namespace textio
