@@ -1,0 +1,219 @@
+// Formatted and list-directed output statements, through to the exact bytes
+// of a file unit.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "textio/format_program.h"
+#include "textio/output.h"
+#include "textio/units.h"
+
+namespace {
+
+using textio::int32_item;
+using textio::put_next_item;
+using textio::real32_item;
+using textio::real64_item;
+using textio::start_formatted_write;
+using textio::start_list_write;
+using textio::text_item;
+
+constexpr int unit = 40;
+constexpr int unconnected_unit = 49;
+
+// Each test writes unit 40 on a new file in a directory of its own.
+class OutputRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/rrcdesign-output-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        path_ = dir_ + "/out.txt";
+        ASSERT_EQ(textio::open_unit(unit, path_.data(), path_.size(), textio::OpenStatus::unknown, true), 0);
+    }
+    void TearDown() override {
+        for (int number : {unit, unconnected_unit}) textio::discard_unit(textio::find_unit(number));
+        std::filesystem::remove_all(dir_);
+    }
+    std::string written() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static int coefficient_line(int i, int j, double value) {
+        int error = start_formatted_write(unit, textio::coefficient_format, int32_item(i), true);
+        if (error == 0) error = put_next_item(int32_item(j));
+        if (error == 0) error = put_next_item(real64_item(value, true));
+        return error;
+    }
+    // One list-directed statement of the items, the last one marked.
+    static int list_statement(std::initializer_list<textio::IoItem> items) {
+        int error = 0;
+        std::size_t index = 0;
+        for (textio::IoItem item : items) {
+            item.last = ++index == items.size();
+            error = index == 1 ? start_list_write(unit, item, true) : put_next_item(item);
+            if (error != 0) break;
+        }
+        return error;
+    }
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(OutputRecords, CoefficientLinesWithAsterisksForAWideIndex) {
+    EXPECT_EQ(coefficient_line(2, 13, 0.5), 0);
+    EXPECT_EQ(coefficient_line(2, 1000, -1.0E-300), 0);
+    EXPECT_EQ(coefficient_line(0, -5, std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(written(),
+              "      g[  2][ 13] =    0.500000E+00;\r\n"
+              "      g[  2][***] =   -0.100000-299;\r\n"
+              "      g[  0][ -5] =             NaN;\r\n");
+}
+
+TEST_F(OutputRecords, PromptsLeaveTheRecordOpenForWhatFollows) {
+    EXPECT_EQ(start_formatted_write(unit, textio::prompt_format, text_item("FS? ", true), true), 0);
+    EXPECT_EQ(written(), "FS? ");
+    EXPECT_EQ(start_formatted_write(unit, textio::prompt_format, text_item("M? ", true), true), 0);
+    EXPECT_EQ(list_statement({text_item(" M*L MUST BE LESS THAN OR EQUAL TO 512.")}), 0);
+    EXPECT_EQ(written(), "FS? M?   M*L MUST BE LESS THAN OR EQUAL TO 512.\r\n");
+}
+
+TEST_F(OutputRecords, TheProgramsListDirectedRecords) {
+    const std::string header =
+        "/*  In g[i][j], i is subfilter index, j is coefficient index in subfilter */";
+    ASSERT_EQ(header.size(), 76u);
+    EXPECT_EQ(list_statement({text_item(header)}), 0);
+    EXPECT_EQ(list_statement({text_item(" ")}), 0);
+    EXPECT_EQ(list_statement({real64_item(-2.0), real64_item(0.0)}), 0);
+    EXPECT_EQ(list_statement({real32_item(0.0f), real64_item(0.0)}), 0);
+    EXPECT_EQ(list_statement({real32_item(4800.00244140625f), real64_item(-21.5)}), 0);
+    EXPECT_EQ(written(), " " + header + "\r\n" +
+                             "  \r\n" +
+                             "  -2.00000000000000       0.000000000000000E+000\r\n" +
+                             "  0.0000000E+00  0.000000000000000E+000\r\n" +
+                             "   4800.002      -21.5000000000000     \r\n");
+}
+
+TEST_F(OutputRecords, NumbersWrapAtTheLineWidth) {
+    EXPECT_EQ(list_statement({real64_item(1.0), real64_item(2.0), real64_item(3.0), real64_item(4.0)}), 0);
+    // 24 + 24 + 24 + 15 = 87 > 80: the real32 moves on as well
+    EXPECT_EQ(list_statement({real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)}), 0);
+    const std::string one = "   1.00000000000000     ";
+    const std::string two = "   2.00000000000000     ";
+    const std::string three = "   3.00000000000000     ";
+    EXPECT_EQ(written(), one + two + three + "\r\n" + "   4.00000000000000     \r\n" +
+                             one + two + three + "\r\n" + "   1.000000    \r\n");
+}
+
+TEST_F(OutputRecords, LongTextsContinueInRecordsOfTheirOwn) {
+    std::string eighty;
+    for (int i = 0; i < 80; ++i) eighty += static_cast<char>('0' + i % 10);
+    const std::string text161 = eighty + eighty + "x";
+    EXPECT_EQ(list_statement({text_item(eighty)}), 0);
+    EXPECT_EQ(list_statement({text_item(text161)}), 0);
+    EXPECT_EQ(list_statement({text_item(eighty + eighty)}), 0);
+    EXPECT_EQ(written(),
+              // 80 characters: the leading blank and 79, then one blank and the last
+              " " + eighty.substr(0, 79) + "\r\n" + " " + eighty.substr(79) + "\r\n" +
+                  // 161: no leading blank (longer than the room), 80, then blank + 79, blank + 2
+                  eighty + "\r\n" + " " + eighty.substr(0, 79) + "\r\n" + " " + eighty.substr(79) + "x\r\n" +
+                  // 160: a last piece exactly as long as the line takes no blank
+                  eighty + "\r\n" + eighty + "\r\n");
+}
+
+TEST_F(OutputRecords, TextsAfterNumbersAndAfterTexts) {
+    EXPECT_EQ(list_statement({real64_item(1.0), text_item("ab"), text_item("cd")}), 0);
+    // a text too long for the room left after three numbers begins a record
+    EXPECT_EQ(list_statement({real64_item(1.0), real64_item(1.0), real64_item(1.0), text_item("0123456789")}), 0);
+    const std::string one = "   1.00000000000000     ";
+    EXPECT_EQ(written(), one + " abcd\r\n" + one + one + one + " \r\n" + " 0123456789\r\n");
+}
+
+TEST_F(OutputRecords, FormatReversionAndRepeatCounts) {
+    using textio::FormatEntry;
+    using textio::FormatKind;
+    const FormatEntry entries[] = {
+        {FormatKind::begin, 0, 0, 0, {}},
+        {FormatKind::literal, 0, 0, 0, "<"},
+        {FormatKind::iw, 2, 3, 0, {}},
+        {FormatKind::literal, 0, 0, 0, ">"},
+        {FormatKind::end, 0, 0, 0, {}},
+    };
+    const textio::FormatProgram format{entries};
+    // three items: the program reverts once; the last record stops at the
+    // descriptor that has no item left
+    EXPECT_EQ(start_formatted_write(unit, format, int32_item(1), true), 0);
+    EXPECT_EQ(written(), "");
+    EXPECT_EQ(put_next_item(int32_item(2)), 0);
+    EXPECT_EQ(put_next_item(int32_item(3, true)), 0);
+    EXPECT_EQ(written(), "<  1  2>\r\n<  3\r\n");
+}
+
+TEST_F(OutputRecords, RecordsGrowPastTheInitialBuffer) {
+    const std::string long_text(1000, 'a');
+    EXPECT_EQ(start_formatted_write(unit, textio::prompt_format, text_item(long_text, true), true), 0);
+    textio::OutputState& out = textio::find_unit(unit)->out;
+    // 134 bytes, then the shortfall of 866
+    EXPECT_EQ(out.capacity, 1000u);
+    EXPECT_EQ(start_formatted_write(unit, textio::coefficient_format, int32_item(1), true), 0);
+    EXPECT_EQ(put_next_item(int32_item(2)), 0);
+    EXPECT_EQ(put_next_item(real64_item(1.0, true)), 0);
+    // the terminator needs 2 more: 512 is larger than both 2 and 1000 / 8
+    const std::string coefficient = "      g[  1][  2] =    0.100000E+01;\r\n";
+    EXPECT_EQ(written(), long_text + coefficient);
+    EXPECT_EQ(start_formatted_write(unit, textio::prompt_format, text_item(std::string(2000, 'b'), true), true), 0);
+    // 1000 + max(1000, 512, 125)
+    EXPECT_EQ(out.capacity, 2000u);
+    EXPECT_EQ(list_statement({text_item("c")}), 0);
+    EXPECT_EQ(written(), long_text + coefficient + std::string(2000, 'b') + " c\r\n");
+}
+
+TEST_F(OutputRecords, ErrorsEndTheStatementAndReleaseTheUnit) {
+    using textio::FormatEntry;
+    using textio::FormatKind;
+    const FormatEntry no_descriptor[] = {
+        {FormatKind::begin, 0, 0, 0, {}},
+        {FormatKind::literal, 0, 0, 0, "x"},
+        {FormatKind::end, 0, 0, 0, {}},
+    };
+    EXPECT_EQ(start_formatted_write(unit, textio::coefficient_format, text_item("i"), true), 61);
+    EXPECT_EQ(start_formatted_write(unit, textio::prompt_format, real64_item(1.0, true), true), 61);
+    EXPECT_EQ(start_formatted_write(unit, textio::FormatProgram{no_descriptor}, int32_item(1, true), true), 105);
+    // a descriptor only before the reversion point: the second item finds none
+    const FormatEntry descriptor_before_begin[] = {
+        {FormatKind::iw, 1, 3, 0, {}},
+        {FormatKind::begin, 0, 0, 0, {}},
+        {FormatKind::end, 0, 0, 0, {}},
+    };
+    EXPECT_EQ(start_formatted_write(unit, textio::FormatProgram{descriptor_before_begin}, int32_item(1), true), 105);
+    EXPECT_EQ(start_list_write(unconnected_unit, text_item("x", true), true), 30);
+    // items with no statement under way
+    EXPECT_EQ(put_next_item(int32_item(1, true)), 40);
+    // a mismatch in the middle of the statement: nothing of its record is written
+    EXPECT_EQ(start_formatted_write(unit, textio::coefficient_format, int32_item(1), true), 0);
+    EXPECT_EQ(put_next_item(real64_item(2.0)), 61);
+    EXPECT_EQ(put_next_item(real64_item(2.0, true)), 40);
+    textio::find_unit(unit)->read_only = true;
+    EXPECT_EQ(list_statement({text_item("ro")}), 47);
+    textio::find_unit(unit)->read_only = false;
+    // the unit is free again and the next record begins blank
+    EXPECT_EQ(coefficient_line(7, 8, 0.0), 0);
+    EXPECT_EQ(written(), "      g[  7][  8] =    0.000000E+00;\r\n");
+}
+
+TEST_F(OutputRecords, WithoutErrorReturnAnErrorEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(start_formatted_write(unit, textio::coefficient_format, text_item("i")),
+                ::testing::ExitedWithCode(61),
+                "quill: severe \\(61\\): format/variable-type mismatch, unit 40, file .*out.txt");
+}
+
+}  // namespace

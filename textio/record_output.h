@@ -1,0 +1,45 @@
+// The record being built on an output unit and the output statement under way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/io_item.h"
+#include "textio/unit.h"
+
+namespace textio {
+
+// The record buffer of a unit that has none yet: the record length 132, one
+// more, and one for the LIST carriage control.
+inline constexpr std::size_t initial_record_capacity = 134;
+
+// Takes the unit for an output statement of this kind and begins its first,
+// blank record. On failure the statement has already been ended and its
+// error is returned; *unit is then null.
+int start_output_statement(std::int32_t number, StatementKind kind, bool error_return, Unit** unit);
+
+// Ends the output statement under way on the unit, complete (error 0) or
+// failed, and gives the unit back; the result of end_statement.
+int end_output_statement(Unit& unit, int error);
+
+// The unit of the output statement under way, or null between statements.
+Unit* output_statement_unit();
+
+// Makes the record buffer at least `end` bytes long, growing it by the
+// larger of the shortfall, 512 bytes and one eighth of its length; the new
+// bytes are blanks. 0 or 66.
+int reserve_record(OutputState& out, std::size_t end);
+
+// Moves the record position count characters on (the caller has written
+// them after reserve_record); the high-water mark follows.
+void advance_record(OutputState& out, std::size_t count);
+
+// Copies the bytes at the record position and moves past them. 0 or 66.
+int place_in_record(OutputState& out, const char* bytes, std::size_t count);
+
+// The item of a statement under way, by kind; each ends the statement when
+// the item is the last or an error occurs, and returns the statement's result.
+int put_formatted_item(Unit& unit, const IoItem& item);
+int put_list_item(Unit& unit, const IoItem& item);
+
+}  // namespace textio
