@@ -171,7 +171,8 @@ void unit_error(Unit& unit, int error) {
     int number = static_cast<int>(unit.number);
     if (unit.opening) {
         discard_unit(&unit);
-    } else {
+    } else if (error != 40) {
+        // 40: the unit belongs to the statement already under way.
         release_unit(&unit);
     }
     report_diagnostic(error, number, name);

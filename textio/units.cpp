@@ -183,7 +183,8 @@ int end_statement(Unit* unit, int error, bool error_return) {
         }
         return error;
     }
-    release_unit(unit);
+    // 40: the unit belongs to the statement already under way.
+    if (error != 40) release_unit(unit);
     return error;
 }
 
