@@ -146,6 +146,8 @@ struct EventCase {
     int status;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class Events : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(Events, AbortTheRunWithMessage200) {

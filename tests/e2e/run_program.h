@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@
 namespace e2e {
 
 enum class InputFrom { file, pipe };
+
+inline void PrintTo(InputFrom from, std::ostream* os) { *os << (from == InputFrom::file ? "file" : "pipe"); }
 
 struct RunOptions {
     InputFrom input_from = InputFrom::file;
