@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_injection.h"
 
 namespace platform {
 
@@ -43,6 +44,12 @@ OpenFailure failure_of(int code) {
 OpenResult failed(OpenFailure failure, int code) { return {no_handle, failure, code}; }
 
 int open_retrying(const char* path, int flags, mode_t mode) {
+#ifdef RRC_FAULT_INJECTION
+    if (int code = injection::fails(injection::Operation::open)) {
+        errno = code;
+        return -1;
+    }
+#endif
     for (;;) {
         int fd = ::open(path, flags, mode);
         if (fd >= 0 || errno != EINTR) return fd;

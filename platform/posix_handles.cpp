@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix_injection.h"
 
 namespace platform {
 
@@ -28,18 +29,31 @@ HandleKind handle_kind(Handle handle) {
     return HandleKind::pipe;
 }
 
-ReadResult read(Handle handle, void* buffer, std::size_t size) {
-    ssize_t got = ::read(fd_of(handle), buffer, size);
-    if (got >= 0) return {ReadStatus::ok, static_cast<std::size_t>(got), 0};
-    int code = errno;
+namespace {
+ReadResult read_failure(int code) {
     if (code == EINTR) return {ReadStatus::aborted, 0, code};
     if (code == EPIPE || code == ECONNRESET) return {ReadStatus::broken_pipe, 0, code};
     return {ReadStatus::failed, 0, code};
+}
+}  // namespace
+
+ReadResult read(Handle handle, void* buffer, std::size_t size) {
+#ifdef RRC_FAULT_INJECTION
+    if (int code = injection::fails(injection::Operation::read)) return read_failure(code);
+#endif
+    ssize_t got = ::read(fd_of(handle), buffer, size);
+    if (got >= 0) return {ReadStatus::ok, static_cast<std::size_t>(got), 0};
+    return read_failure(errno);
 }
 
 // One write() per request; only an interrupted call or a short count is
 // carried on, with the bytes still missing.
 int write(Handle handle, const void* data, std::size_t size) {
+#ifdef RRC_FAULT_INJECTION
+    if (fd_of(handle) != STDERR_FILENO) {
+        if (int code = injection::fails(injection::Operation::write)) return code;
+    }
+#endif
     const char* next = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
@@ -56,11 +70,17 @@ int write(Handle handle, const void* data, std::size_t size) {
 }
 
 int seek_relative(Handle handle, std::int64_t offset) {
+#ifdef RRC_FAULT_INJECTION
+    if (int code = injection::fails(injection::Operation::seek)) return code;
+#endif
     if (::lseek(fd_of(handle), static_cast<off_t>(offset), SEEK_CUR) < 0) return errno;
     return 0;
 }
 
 int set_end_of_file(Handle handle) {
+#ifdef RRC_FAULT_INJECTION
+    if (int code = injection::fails(injection::Operation::set_end_of_file)) return code;
+#endif
     off_t here = ::lseek(fd_of(handle), 0, SEEK_CUR);
     if (here < 0) return errno;
     for (;;) {
@@ -72,12 +92,24 @@ int set_end_of_file(Handle handle) {
 // On Linux the descriptor is gone even when close() reports EINTR, so that
 // is no failure.
 int close(Handle handle) {
+#ifdef RRC_FAULT_INJECTION
+    // As a real failed close on Linux: the descriptor is gone all the same.
+    if (int code = injection::fails(injection::Operation::close)) {
+        ::close(fd_of(handle));
+        return code;
+    }
+#endif
     if (::close(fd_of(handle)) != 0 && errno != EINTR) return errno;
     return 0;
 }
 
 void yield_processor() { ::sched_yield(); }
 
-void exit_process(int status) { ::_exit(status); }
+void exit_process(int status) {
+#ifdef RRC_FAULT_INJECTION
+    injection::before_exit();
+#endif
+    ::_exit(status);
+}
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "textio/input.h"
 #include "textio/units.h"
@@ -30,7 +31,7 @@ constexpr int error_no_buffer_memory = 98;
 
 int allocate_buffer(InputState& in) {
     if (in.buffer != nullptr) return 0;
-    in.buffer = static_cast<char*>(std::malloc(initial_capacity));
+    in.buffer = static_cast<char*>(platform::allocate(initial_capacity));
     if (in.buffer == nullptr) return error_no_buffer_memory;
     in.capacity = initial_capacity;
     return 0;
@@ -39,7 +40,7 @@ int allocate_buffer(InputState& in) {
 int double_buffer(InputState& in) {
     std::size_t capacity = in.capacity * 2;
     if (capacity < in.capacity) return error_no_buffer_memory;
-    char* buffer = static_cast<char*>(std::realloc(in.buffer, capacity));
+    char* buffer = static_cast<char*>(platform::reallocate(in.buffer, capacity));
     if (buffer == nullptr) return error_no_buffer_memory;
     in.buffer = buffer;
     in.capacity = capacity;
@@ -197,7 +198,7 @@ int read_text_field(std::int32_t number, char* variable, std::size_t length, std
     char* completed = nullptr;
     if (taken < width) {
         // A short record is completed with blanks.
-        completed = static_cast<char*>(std::malloc(width));
+        completed = static_cast<char*>(platform::allocate(width));
         if (completed == nullptr) return end_statement(unit, error_no_memory, error_return);
         std::memcpy(completed, field, taken);
         std::memset(completed + taken, ' ', width - taken);
@@ -211,7 +212,7 @@ int read_text_field(std::int32_t number, char* variable, std::size_t length, std
         std::memcpy(variable, field, width);
         std::memset(variable + width, ' ', length - width);
     }
-    std::free(completed);
+    platform::release(completed);
     in.position += taken;
     return end_statement(unit, 0, error_return);
 }

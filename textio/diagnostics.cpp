@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "textio/catalogue.h"
 #include "textio/traceback.h"
@@ -196,7 +197,7 @@ void report_diagnostic(int number, ...) {
         buffer = fault_report_buffer;
         capacity = sizeof fault_report_buffer;
         full = true;
-    } else if ((buffer = static_cast<char*>(std::malloc(report_buffer_size))) != nullptr) {
+    } else if ((buffer = static_cast<char*>(platform::allocate(report_buffer_size))) != nullptr) {
         capacity = report_buffer_size;
         owned = full = true;
     } else {
@@ -204,7 +205,7 @@ void report_diagnostic(int number, ...) {
         va_start(arguments, number);
         capacity = line_size(severity, number, text, arguments);
         va_end(arguments);
-        buffer = static_cast<char*>(std::malloc(capacity));
+        buffer = static_cast<char*>(platform::allocate(capacity));
         owned = buffer != nullptr;
     }
 
@@ -216,7 +217,7 @@ void report_diagnostic(int number, ...) {
         if (full && !ending && (severity == severity_error || severity == severity_severe))
             used = append_traceback(buffer, used, capacity, fault);
         write_error(buffer, used);
-        if (owned) std::free(buffer);
+        if (owned) platform::release(buffer);
     } else {
         char notice[96];
         int length = std::snprintf(notice, sizeof notice, "quill: no memory for the report of message %d\r\n", number);

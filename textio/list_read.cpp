@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "textio/input.h"
 #include "textio/text_to_number.h"
 #include "textio/units.h"
@@ -248,7 +249,7 @@ int read_list_value(std::int32_t number, NumberKind kind, void* variable, bool e
         unit->in.strip_all_cr = false;
         return end_statement(unit, error, error_return);
     }
-    char* value_buffer = static_cast<char*>(std::malloc(value_buffer_size));
+    char* value_buffer = static_cast<char*>(platform::allocate(value_buffer_size));
     if (value_buffer == nullptr) {
         unit->in.strip_all_cr = false;
         return end_statement(unit, error_no_memory, error_return);
@@ -262,7 +263,7 @@ int read_list_value(std::int32_t number, NumberKind kind, void* variable, bool e
 
     // The rest of the record, further values included, is discarded.
     unit->in.position = unit->in.record_end;
-    std::free(value_buffer);
+    platform::release(value_buffer);
     unit->in.strip_all_cr = false;
     return end_statement(unit, error, error_return);
 }

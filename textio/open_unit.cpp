@@ -89,10 +89,16 @@ int open_unit(std::int32_t number, const char* name_field, std::size_t length, O
         if (opened.failure == platform::OpenFailure::access_denied ||
             opened.failure == platform::OpenFailure::sharing_violation) {
             platform::OpenResult retry = platform::open_file(name, platform::OpenMode::read_only);
+            // The read-only retry creates nothing, so a file that it does not
+            // find after a refused access is one whose creation was refused (a
+            // new file in a directory or on a medium that cannot be written):
+            // then the refusal stands.
+            const bool creation_refused = opened.failure == platform::OpenFailure::access_denied &&
+                                          retry.failure == platform::OpenFailure::not_found;
             if (retry.failure == platform::OpenFailure::none) {
                 opened = retry;
                 unit->read_only = true;
-            } else {
+            } else if (!creation_refused) {
                 opened = retry;
             }
         }

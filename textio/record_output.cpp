@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "textio/output.h"
 #include "textio/units.h"
 
@@ -43,7 +44,7 @@ int start_output_statement(std::int32_t number, StatementKind kind, bool error_r
     out.error_return = error_return;
     if (taken->read_only) return end_statement(taken, error_read_only, error_return);
     if (out.buffer == nullptr) {
-        out.buffer = static_cast<char*>(std::malloc(initial_record_capacity));
+        out.buffer = static_cast<char*>(platform::allocate(initial_record_capacity));
         if (out.buffer == nullptr) return end_statement(taken, error_no_buffer_memory, error_return);
         out.capacity = initial_record_capacity;
     }
@@ -73,7 +74,7 @@ int reserve_record(OutputState& out, std::size_t end) {
     const std::size_t growth = std::max({shortfall, std::size_t{512}, out.capacity / 8});
     if (growth > SIZE_MAX - out.capacity) return error_record_overflow;
     const std::size_t capacity = out.capacity + growth;
-    char* buffer = static_cast<char*>(std::realloc(out.buffer, capacity));
+    char* buffer = static_cast<char*>(platform::reallocate(out.buffer, capacity));
     if (buffer == nullptr) return error_record_overflow;
     std::memset(buffer + out.capacity, ' ', growth);
     out.buffer = buffer;

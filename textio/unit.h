@@ -27,7 +27,7 @@ enum class StatementKind { none, formatted, list_directed };
 
 // The output record state of a unit.
 struct OutputState {
-    char* buffer = nullptr;  // malloc'd; grows, never shrinks
+    char* buffer = nullptr;  // from platform::allocate; grows, never shrinks
     std::size_t capacity = 0;
     std::size_t position = 0;    // where the next character goes
     std::size_t high_water = 0;  // furthest position reached in this record
@@ -50,7 +50,7 @@ struct OutputState {
 
 // The input record state of the console input unit.
 struct InputState {
-    char* buffer = nullptr;  // malloc'd; grows by doubling
+    char* buffer = nullptr;  // from platform::allocate; grows by doubling
     std::size_t capacity = 0;
     std::size_t record_start = 0;
     std::size_t record_end = 0;  // one past the record's last byte

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/memory.h"
 #include "textio/diagnostics.h"
 
 namespace textio {
@@ -47,9 +48,10 @@ void unlink(Unit* unit) {
 }
 
 void free_unit(Unit* unit) {
-    std::free(unit->out.buffer);
-    std::free(unit->in.buffer);
-    delete unit;
+    platform::release(unit->out.buffer);
+    platform::release(unit->in.buffer);
+    unit->~Unit();
+    platform::release(unit);
 }
 
 // Properties every unit of this program has: formatted sequential stream
@@ -93,8 +95,10 @@ bool is_console_unit(std::int32_t number) {
 // Creates the record for a number (the table lock is held); null when
 // memory runs out.
 Unit* create_unit(std::int32_t number) {
-    Unit* unit = new (std::nothrow) Unit;
-    if (unit == nullptr) return nullptr;
+    static_assert(alignof(Unit) <= alignof(std::max_align_t), "the heap's blocks suit a unit record");
+    void* memory = platform::allocate(sizeof(Unit));
+    if (memory == nullptr) return nullptr;
+    Unit* unit = new (memory) Unit;
     unit->number = number;
     slot_of(number) = unit;
     return unit;
@@ -207,7 +211,7 @@ void connect_console_input_to(platform::Handle handle) {
         if (unit == nullptr) unit = create_unit(console_input_unit);
         if (unit == nullptr) return;
     }
-    std::free(unit->in.buffer);
+    platform::release(unit->in.buffer);
     unit->in = InputState{};
     unit->handle = handle;
     unit->name = "CONIN$";
