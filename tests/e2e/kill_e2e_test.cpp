@@ -138,8 +138,13 @@ TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
             const std::string content = e2e::read_file(dir.file(file_names[f]));
             ASSERT_LE(content.size(), complete[f].size());
             EXPECT_EQ(content, complete[f].substr(0, content.size()));
-            if (!content.empty()) {
-                EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
+            // Each record reaches the file with one write. Linux checks for a
+            // fatal signal between the pages a write copies, so SIGKILL can
+            // cut the one record being written exactly at a page boundary;
+            // anywhere else the file ends with a whole record.
+            if (!content.empty() && content.substr(content.size() - 2) != "\r\n") {
+                EXPECT_EQ(content.size() % static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), 0u)
+                    << "cut inside a record at " << content.size();
             }
             whole_file[f] = content.size() == complete[f].size();
             empty_file[f] = content.empty();
