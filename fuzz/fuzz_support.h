@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "tests/support/program_fp_mode.h"
 
 namespace fuzz {
 
@@ -36,16 +37,7 @@ namespace fuzz {
     } while (0)
 
 // Flush-to-zero and denormals-are-zero, as the program runs, for a scope.
-class ProgramFloatingPointMode {
-public:
-    ProgramFloatingPointMode() : saved_(_mm_getcsr()) { platform::set_floating_point_mode(); }
-    ~ProgramFloatingPointMode() { _mm_setcsr(saved_); }
-    ProgramFloatingPointMode(const ProgramFloatingPointMode&) = delete;
-    ProgramFloatingPointMode& operator=(const ProgramFloatingPointMode&) = delete;
-
-private:
-    unsigned saved_;
-};
+using test_support::ProgramFloatingPointMode;
 
 // The default floating-point mode (the C library's references run in it),
 // for a scope inside a ProgramFloatingPointMode.

@@ -134,7 +134,6 @@ int put_formatted_item(Unit& unit, const IoItem& item) {
     bool finished = false;
     int error = edit_item(unit.out, item);
     if (error == 0) {
-        if (item.last) unit.out.items_done = true;
         error = interpret(unit, !item.last, &finished);
     }
     if (error != 0 || finished) return end_output_statement(unit, error);

@@ -54,7 +54,6 @@ int start_output_statement(std::int32_t number, StatementKind kind, bool error_r
     out.next_entry = 0;
     out.reversion_point = 0;
     out.repeat_left = 0;
-    out.items_done = false;
     statement_unit = taken;
     *unit = taken;
     return 0;

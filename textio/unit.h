@@ -45,7 +45,6 @@ struct OutputState {
     std::size_t next_entry = 0;
     std::size_t reversion_point = 0;
     std::int32_t repeat_left = 0;
-    bool items_done = false;  // the last-item mark has been seen
 };
 
 // The input record state of the console input unit.

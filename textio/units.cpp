@@ -22,7 +22,6 @@ constexpr std::int32_t last_fixed_unit = 99;
 std::mutex table_mutex;
 Unit* fixed_units[last_fixed_unit - first_fixed_unit + 1];
 std::unordered_map<std::int32_t, Unit*> hashed_units;
-std::atomic<bool> locks_non_waiting{false};
 ConsoleNode console_node;
 
 Unit*& slot_of(std::int32_t number) {
@@ -247,7 +246,6 @@ int put_record(Unit& unit, const char* bytes, std::size_t count) {
 }
 
 void close_all_units() {
-    locks_non_waiting.store(true);
     std::vector<Unit*> units;
     {
         std::lock_guard<std::mutex> guard(table_mutex);

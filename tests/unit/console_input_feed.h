@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xmmintrin.h>
 
 #include <cstdlib>
 #include <string>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "tests/support/program_fp_mode.h"
 #include "textio/units.h"
 
 namespace input_test {
@@ -75,15 +75,6 @@ private:
 };
 
 // Flush-to-zero and denormals-are-zero, as the program runs, for a scope.
-class ProgramFloatingPointMode {
-public:
-    ProgramFloatingPointMode() : saved_(_mm_getcsr()) { platform::set_floating_point_mode(); }
-    ~ProgramFloatingPointMode() { _mm_setcsr(saved_); }
-    ProgramFloatingPointMode(const ProgramFloatingPointMode&) = delete;
-    ProgramFloatingPointMode& operator=(const ProgramFloatingPointMode&) = delete;
-
-private:
-    unsigned saved_;
-};
+using test_support::ProgramFloatingPointMode;
 
 }  // namespace input_test

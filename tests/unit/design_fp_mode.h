@@ -6,17 +6,14 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
-#include "platform/platform.h"
+#include "tests/support/program_fp_mode.h"
 
 class DesignFloatingPointMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = _mm_getcsr();
-        platform::set_floating_point_mode();
         ASSERT_EQ(_mm_getcsr() & 0x8040u, 0x8040u) << "flush-to-zero and denormals-are-zero not set";
     }
-    void TearDown() override { _mm_setcsr(saved_); }
 
 private:
-    unsigned saved_ = 0;
+    test_support::ProgramFloatingPointMode mode_;
 };

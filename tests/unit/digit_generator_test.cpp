@@ -10,9 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
-#include "platform/platform.h"
+#include "tests/support/program_fp_mode.h"
 #include "textio/digit_generator.h"
 
 namespace {
@@ -77,10 +76,8 @@ Generated reference_fixed(double x, int places) {
 // program does, and gives the previous mode back.
 template <typename Body>
 void under_program_mode(Body body) {
-    const unsigned saved = _mm_getcsr();
-    platform::set_floating_point_mode();
+    test_support::ProgramFloatingPointMode mode;
     body();
-    _mm_setcsr(saved);
 }
 
 TEST(DigitGenerator, RoundsTheExactValueToNearestWithTiesToEven) {

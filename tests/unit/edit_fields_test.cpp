@@ -5,9 +5,8 @@
 #include <variant>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
-#include "platform/platform.h"
+#include "tests/support/program_fp_mode.h"
 #include "textio/edit_fields.h"
 
 namespace {
@@ -92,12 +91,15 @@ TEST(EditEw, WritesEveryFormOfTheExponentField) {
 }
 
 TEST(EditEw, SubnormalsAreExactUnderDenormalsAreZero) {
-    const unsigned saved = _mm_getcsr();
-    platform::set_floating_point_mode();
-    const std::string dbl = ew(4.9406564584124654E-324, 15, 6);
-    const std::string flt = ew(std::numeric_limits<float>::denorm_min(), 15, 6);
-    const std::string neg = ew(-2.2250738585072009E-308, 16, 7);
-    _mm_setcsr(saved);
+    std::string dbl;
+    std::string flt;
+    std::string neg;
+    {
+        test_support::ProgramFloatingPointMode mode;
+        dbl = ew(4.9406564584124654E-324, 15, 6);
+        flt = ew(std::numeric_limits<float>::denorm_min(), 15, 6);
+        neg = ew(-2.2250738585072009E-308, 16, 7);
+    }
     EXPECT_EQ(dbl, "   0.494066-323");
     EXPECT_EQ(flt, "   0.140130E-44");
     EXPECT_EQ(neg, "  -0.2225074-307");

@@ -4,9 +4,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
-#include "platform/platform.h"
+#include "tests/support/program_fp_mode.h"
 #include "textio/list_fields.h"
 
 namespace {
@@ -83,11 +82,13 @@ TEST(ListReal32, RendersFromTheSingleValue) {
 }
 
 TEST(ListReals, SubnormalsAreExactUnderDenormalsAreZero) {
-    const unsigned saved = _mm_getcsr();
-    platform::set_floating_point_mode();
-    const std::string dbl = real64(4.9406564584124654E-324);
-    const std::string flt = real32(-std::numeric_limits<float>::denorm_min());
-    _mm_setcsr(saved);
+    std::string dbl;
+    std::string flt;
+    {
+        test_support::ProgramFloatingPointMode mode;
+        dbl = real64(4.9406564584124654E-324);
+        flt = real32(-std::numeric_limits<float>::denorm_min());
+    }
     EXPECT_EQ(dbl, "  4.940656458412465E-324");
     EXPECT_EQ(flt, " -1.4012985E-45");
 }

@@ -1,6 +1,5 @@
 // Text to a 32-bit integer and to a real: statuses, special forms, and the
 // exact rounding checked against the C library on generated decimal strings.
-#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -214,7 +213,6 @@ std::string respell_exponent(const std::string& text, std::mt19937_64& random) {
 //    (INF, NAN and its sign bit) are covered by the tests above, not here.
 TEST(TextToReal, AgreesWithTheCLibraryOnGeneratedDecimals) {
     std::mt19937_64 random(20240611);
-    const unsigned saved_mode = _mm_getcsr();
     int compared = 0;
     auto check = [&](const std::string& text) {
         std::string ours_text = respell_exponent(text, random);
@@ -224,10 +222,13 @@ TEST(TextToReal, AgreesWithTheCLibraryOnGeneratedDecimals) {
         bool finite8 = reference8(text, &expected8);
         std::uint32_t got4 = 0;
         std::uint64_t got8 = 0;
-        platform::set_floating_point_mode();
-        int status4 = convert4(ours_text, &got4);
-        int status8 = convert8(ours_text, &got8);
-        _mm_setcsr(saved_mode);
+        int status4 = 0;
+        int status8 = 0;
+        {
+            ProgramFloatingPointMode mode;
+            status4 = convert4(ours_text, &got4);
+            status8 = convert8(ours_text, &got8);
+        }
         ++compared;
         if (finite4) {
             EXPECT_EQ(status4, 0) << ours_text;
