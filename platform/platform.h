@@ -1,6 +1,6 @@
 // The operating-system services the program needs, and nothing else.
 // textio/ and design/ reach the system only through this interface; each
-// system has its implementation files beside it (posix_*.cpp here).
+// system has its implementation in a subfolder of its own (posix/ here).
 #pragma once
 
 #include <cstddef>

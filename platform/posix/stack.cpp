@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix_fault_context.h"
+#include "platform/posix/fault_context.h"
 
 namespace platform {
 

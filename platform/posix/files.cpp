@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix_injection.h"
+#include "platform/posix/injection.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The fault-injection seam: operation counters, the RRC_FAULT setting and
 // the RRC_FAULT_COUNT report. Empty unless RRC_FAULT_INJECTION is defined.
-#include "platform/posix_injection.h"
+#include "platform/posix/injection.h"
 
 #ifdef RRC_FAULT_INJECTION
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "platform/memory.h"
-#include "platform/posix_injection.h"
+#include "platform/posix/injection.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/posix_injection.h"
+#include "platform/posix/injection.h"
 
 namespace platform {
 

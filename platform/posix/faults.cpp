@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/posix_fault_context.h"
+#include "platform/posix/fault_context.h"
 
 namespace platform {
 
