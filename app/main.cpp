@@ -1,8 +1,11 @@
-// Process entry: start the I/O layer, run the driver once, finish the layer.
+// Process entry: answer --help or --version, or else start the I/O layer, run
+// the driver once and finish the layer.
+#include "app/command_line.h"
 #include "design/design.h"
 #include "textio/diagnostics.h"
 
 int main(int argc, char** argv) {
+    if (const auto status = app::answer_command_line(argc, argv)) return *status;
     textio::start_layer(argc, argv);
     design::run_driver();
     return textio::finish_layer();
