@@ -1,0 +1,213 @@
+"""rrcplot on the real program's output: recovered parameters, the figures
+that the designs must give, the images, and the errors.
+
+Run by CTest: python3 rrcplot_test.py RRCDESIGN RRCPLOT
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+RRCDESIGN = RRCPLOT = None
+
+
+def design(directory, fs, m, l, alpha, stem="d"):
+    """Runs rrcdesign in `directory`; gives the list and response paths."""
+    names = [f"{stem}_list.txt", f"{stem}_poly.txt", f"{stem}_resp.txt"]
+    answers = "\n".join(names + [str(fs), str(m), str(l), str(alpha)]) + "\n"
+    run = subprocess.run([RRCDESIGN], input=answers.encode(), cwd=directory, capture_output=True, check=False)
+    assert run.returncode == 0, run.stderr
+    return os.path.join(directory, names[0]), os.path.join(directory, names[2])
+
+
+def rrcplot(*arguments):
+    run = subprocess.run([RRCPLOT, *arguments], capture_output=True, text=True, check=False)
+    return run.returncode, run.stdout, run.stderr
+
+
+def figures(stdout):
+    """{label: first word of the value} from the lines "label: value ..."."""
+    result = {}
+    for line in stdout.splitlines():
+        label, _, value = line.partition(": ")
+        result[label] = value.split()[0]
+    return result
+
+
+class Figures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.dir = cls.scratch.name
+        os.environ["MPLCONFIGDIR"] = cls.dir
+        cls.results = {}
+        for stem, parameters in {"typical": (2400, 4, 8, 0.25), "wide": (9600, 8, 16, 0.5),
+                                 "sinc": (1234.567, 3, 5, 0), "L2": (2400, 4, 2, 0.25),
+                                 "L4": (2400, 4, 4, 0.25), "L16": (2400, 4, 16, 0.25)}.items():
+            list_path, response_path = design(cls.dir, *parameters, stem=stem)
+            status, out, err = rrcplot(list_path, response_path, "-o", os.path.join(cls.dir, stem + ".png"))
+            assert status == 0, err
+            cls.results[stem] = figures(out)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_recovers_the_parameters_from_the_files(self):
+        expected = {"typical": ("4", "8", "2400", "0.25"), "wide": ("8", "16", "9600", "0.5"),
+                    "sinc": ("3", "5", "1234.567", "0")}
+        for stem, (m, l, fs, alpha) in expected.items():
+            got = self.results[stem]
+            self.assertEqual((got["M"], got["L"], got["FS"], got["ALPHA"]), (m, l, fs, alpha), stem)
+
+    def test_the_minus_3_db_point_of_a_root_raised_cosine_lies_near_fs_over_2(self):
+        # |H(FS/2)|^2 = 1/2 for the ideal pulse; truncation and window move it
+        # by a few per cent at most for L of 8 and more.
+        for stem, fs in (("typical", 2400), ("wide", 9600), ("L16", 2400)):
+            f3 = float(self.results[stem]["-3 dB frequency"])
+            self.assertLess(abs(f3 - fs / 2) / (fs / 2), 0.02, stem)
+
+    def test_more_taps_lower_the_isi_and_the_ripple_and_raise_the_stop_band(self):
+        series = [self.results[stem] for stem in ("L2", "L4", "typical", "L16")]
+        for label in ("peak ISI", "total ISI", "pass-band ripple"):
+            values = [float(result[label]) for result in series]
+            self.assertEqual(values, sorted(values, reverse=True), label)
+            self.assertEqual(len(set(values)), len(values), label)
+        for label in ("stop-band attenuation", "sidelobe attenuation"):
+            values = [float(result[label]) for result in series]
+            self.assertEqual(values, sorted(values), label)
+
+    def test_the_typical_design_is_a_sound_filter(self):
+        typical = self.results["typical"]
+        self.assertLess(float(typical["pass-band ripple"]), 0.5)
+        self.assertGreater(float(typical["sidelobe attenuation"]), 60.0)
+        self.assertLess(float(typical["peak ISI"]), float(typical["total ISI"]))
+        self.assertLess(float(typical["total ISI"]), -25.0)
+
+    def test_given_fs_and_alpha_replace_the_recovered_ones(self):
+        list_path = os.path.join(self.dir, "typical_list.txt")
+        response_path = os.path.join(self.dir, "typical_resp.txt")
+        status, out, err = rrcplot(list_path, response_path, "--fs", "1", "--alpha", "0.5",
+                                   "-o", os.path.join(self.dir, "given.png"))
+        self.assertEqual(status, 0, err)
+        got = figures(out)
+        self.assertEqual((got["FS"], got["ALPHA"]), ("1", "0.5"))
+        # The frequencies stay those of the response file; the band edges move.
+        self.assertEqual(got["-3 dB frequency"], self.results["typical"]["-3 dB frequency"])
+        self.assertIn("pass-band ripple: 0.0000 dB (0 to 0.25)", out)
+
+
+class Images(unittest.TestCase):
+    def test_png_and_svg(self):
+        with tempfile.TemporaryDirectory() as directory:
+            os.environ["MPLCONFIGDIR"] = directory
+            list_path, response_path = design(directory, 2400, 4, 8, 0.25)
+            png = os.path.join(directory, "plot.png")
+            svg = os.path.join(directory, "plot.SVG")
+            for path in (png, svg):
+                status, out, err = rrcplot(list_path, response_path, "-o", path)
+                self.assertEqual(status, 0, err)
+                self.assertTrue(out.endswith(f"image: {path}\n"))
+            with open(png, "rb") as stream:
+                self.assertEqual(stream.read(8), b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(ElementTree.parse(svg).getroot().tag, "{http://www.w3.org/2000/svg}svg")
+            # Without -o the image is the list file's name with .png.
+            status, out, err = rrcplot(list_path, response_path)
+            self.assertEqual(status, 0, err)
+            self.assertTrue(os.path.exists(os.path.join(directory, "d_list.png")))
+
+
+class Errors(unittest.TestCase):
+    """Each bad input ends with status 1 (2 for the command line) and a message
+    that names the file and, where there is one, the line."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.dir = cls.scratch.name
+        os.environ["MPLCONFIGDIR"] = cls.dir
+        cls.list_path, cls.response_path = design(cls.dir, 2400, 4, 8, 0.25)
+        cls.other_list, cls.other_response = design(cls.dir, 2400, 4, 4, 0.25, stem="other")
+        cls.nan_list, cls.nan_response = design(cls.dir, 0, 4, 8, 0.25, stem="nan")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def edited(self, path, line_number, text):
+        with open(path, "rb") as stream:
+            lines = stream.read().split(b"\r\n")
+        lines[line_number - 1] = text.encode()
+        copy = os.path.join(self.dir, f"edited{line_number}_" + os.path.basename(path))
+        with open(copy, "wb") as stream:
+            stream.write(b"\r\n".join(lines))
+        return copy
+
+    def test_errors_name_the_file_and_the_line(self):
+        out_png = os.path.join(self.dir, "x.png")
+        cases = [
+            ("missing list file", [os.path.join(self.dir, "none.txt"), self.response_path],
+             r"none\.txt: cannot read the list file: No such file or directory"),
+            ("a word in the list file", [self.edited(self.list_path, 5, "  -7.0   abc"), self.response_path],
+             r"edited5_d_list\.txt, line 5: expected two numbers, found \"  -7\.0   abc\""),
+            ("three numbers in the response file", [self.list_path, self.edited(self.response_path, 300, "1 2 3")],
+             r"edited300_d_resp\.txt, line 300: expected two numbers"),
+            ("a response of another design", [self.list_path, self.other_response],
+             r"other_resp\.txt: 166 points, but 65 taps give 326"),
+            ("an empty response file (FS = 0)", [self.nan_list, self.nan_response],
+             r"nan_resp\.txt: empty \(response file\)"),
+            ("NaN taps", [self.nan_list, self.response_path], r"nan_list\.txt, line 1: a NaN"),
+            ("t not k/M", [self.edited(self.list_path, 7, "  -6.4  0.001"), self.response_path],
+             r"edited7_d_list\.txt, line 7: t = -6\.4 is not k/M"),
+        ]
+        for name, files, message in cases:
+            with self.subTest(name):
+                status, out, err = rrcplot(*files, "-o", out_png)
+                self.assertEqual(status, 1)
+                self.assertEqual(out, "")
+                self.assertRegex(err, "^rrcplot: " + re.escape(self.dir + os.sep) + message)
+                self.assertEqual(err.count("\n"), 1, err)
+
+    def test_a_wrong_command_line_is_status_2(self):
+        for arguments in ([self.list_path], [self.list_path, self.response_path, "-o", "x.jpg"],
+                          [self.list_path, self.response_path, "--fs", "0"]):
+            with self.subTest(arguments=arguments):
+                status, out, err = rrcplot(*arguments)
+                self.assertEqual(status, 2)
+                self.assertIn("usage: rrcplot", err)
+
+    def test_a_single_tap_needs_fs(self):
+        list_path, response_path = design(self.dir, 2400, 4, 0, 0.25, stem="single")
+        status, _, err = rrcplot(list_path, response_path, "-o", os.path.join(self.dir, "s.png"))
+        self.assertEqual(status, 1)
+        self.assertIn("single_list.txt: one tap; M cannot be told from FS: give --fs", err)
+        status, out, err = rrcplot(list_path, response_path, "--fs", "2400", "-o", os.path.join(self.dir, "s.png"))
+        self.assertEqual(status, 0, err)
+        self.assertIn("peak ISI: none", out)
+
+
+class Reading(unittest.TestCase):
+    def test_fields_as_the_program_writes_them(self):
+        sys.path.insert(0, os.path.dirname(RRCPLOT))
+        import importlib.machinery
+        import importlib.util
+        loader = importlib.machinery.SourceFileLoader("rrcplot_module", RRCPLOT)
+        spec = importlib.util.spec_from_loader("rrcplot_module", loader)
+        module = importlib.util.module_from_spec(spec)
+        loader.exec_module(module)
+        for text, value in (("1.00000002980232", 1.00000002980232), ("0.000000000000000E+000", 0.0),
+                            ("-4.069172036950156E-004", -4.069172036950156e-4), ("-0.106E-05", -0.106e-5),
+                            ("1.0D+02", 100.0), ("-Infinity", float("-inf"))):
+            self.assertEqual(module.parse_real(text), value, text)
+        self.assertNotEqual(module.parse_real("NaN"), module.parse_real("NaN"))
+        for text in ("abc", "1e", "inf", "1_0", "--1", "0x10", ""):
+            self.assertIsNone(module.parse_real(text), text)
+
+
+if __name__ == "__main__":
+    RRCDESIGN, RRCPLOT = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
