@@ -24,5 +24,7 @@ if(RRC_DPKG_SHLIBDEPS AND RRC_FILE_UTILITY)
 else()
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
 endif()
+# The package carries the program without its debugging information.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

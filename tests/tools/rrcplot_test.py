@@ -180,6 +180,28 @@ class Errors(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertIn("usage: rrcplot", err)
 
+    def test_taps_of_another_pulse_leave_alpha_unknown(self):
+        # Every tap doubled: no ALPHA gives the centre tap and the others.
+        with open(self.list_path, "rb") as stream:
+            records = stream.read().split(b"\r\n")[:-1]
+        doubled = os.path.join(self.dir, "doubled.txt")
+        with open(doubled, "wb") as stream:
+            for record in records:
+                t, g = record.split()
+                stream.write(t + b" " + repr(2 * float(g)).encode() + b"\r\n")
+        status, out, err = rrcplot(doubled, self.response_path, "-o", os.path.join(self.dir, "u.png"))
+        self.assertEqual(status, 0, err)
+        got = figures(out)
+        self.assertEqual(got["ALPHA"], "unknown")
+        for label in ("pass-band ripple", "stop-band attenuation", "sidelobe attenuation"):
+            self.assertIn(f"{label}: unknown (needs ALPHA: give --alpha)", out)
+        self.assertEqual(got["peak ISI"], self.results_of_typical()["peak ISI"])
+
+    def results_of_typical(self):
+        status, out, err = rrcplot(self.list_path, self.response_path, "-o", os.path.join(self.dir, "t.png"))
+        self.assertEqual(status, 0, err)
+        return figures(out)
+
     def test_a_single_tap_needs_fs(self):
         list_path, response_path = design(self.dir, 2400, 4, 0, 0.25, stem="single")
         status, _, err = rrcplot(list_path, response_path, "-o", os.path.join(self.dir, "s.png"))
