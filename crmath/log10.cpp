@@ -206,7 +206,7 @@ bool accurate(const Reduced& a, double* result) {
         for (int k = 0; k < W; ++k) acc[k] = kInverse[K - 2][k];
         u64 t[W];
         for (int k = K - 1; k >= 2; --k) {
-            fraction_product(w, 2, acc, W, t, W);
+            fraction_product<2, W, W>(w, acc, t);
             for (int m = 0; m < W; ++m) acc[m] = kInverse[k - 2][m];
             if (negative_z) {
                 add_words(acc, t, W);
@@ -215,8 +215,8 @@ bool accurate(const Reduced& a, double* result) {
             }
         }
         u64 wa[W];
-        fraction_product(w, 2, acc, W, wa, W);
-        fraction_product(w, 2, wa, W, t, W);
+        fraction_product<2, W, W>(w, acc, wa);
+        fraction_product<2, W, W>(w, wa, t);
         L[0] = w[0];
         L[1] = w[1];
         if (negative_z) {
@@ -226,7 +226,7 @@ bool accurate(const Reduced& a, double* result) {
         }
     }
     u64 Pm[W];
-    fraction_product(L, W, kInvLn10Fixed, W, Pm, W);
+    fraction_product<W, W, W>(L, kInvLn10Fixed, Pm);
 
     // The signed sum, W + 1 words in two's complement.
     u64 sum[W + 1] = {};

@@ -19,8 +19,10 @@ using u128 = unsigned __int128;
 // out = the first nout words of the exact product a * b (a of na words, b of
 // nb words, nout <= na + nb); the truncation error is below one unit of the
 // last word kept. out may not overlap a or b.
-inline void fraction_product(const u64* a, int na, const u64* b, int nb, u64* out, int nout) {
-    u64 prod[24] = {};  // little-endian, na + nb <= 24
+template <int na, int nb, int nout>
+inline void fraction_product(const u64* a, const u64* b, u64* out) {
+    static_assert(nout <= na + nb);
+    u64 prod[na + nb] = {};  // little-endian
     for (int i = 0; i < na; ++i) {
         const u64 ai = a[na - 1 - i];
         u64 carry = 0;
