@@ -33,6 +33,11 @@ inline Pair4 two_sum4(__m256d a, __m256d b) {
     return {h, l};
 }
 
+inline Pair4 fast_two_sum4(__m256d a, __m256d b) {
+    __m256d h = _mm256_add_pd(a, b);
+    return {h, _mm256_sub_pd(b, _mm256_sub_pd(h, a))};
+}
+
 inline Pair4 two_product4(__m256d a, __m256d b) {
     __m256d p = _mm256_mul_pd(a, b);
     return {p, _mm256_fmsub_pd(a, b, p)};
@@ -60,7 +65,7 @@ inline int cos4(__m256d x, double* y) {
     Pair4 s1 = two_sum4(a, neg4(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c2))));
     Pair4 s2 = two_sum4(s1.hi, neg4(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c3))));
     __m256d tail = _mm256_sub_pd(_mm256_add_pd(s1.lo, s2.lo), _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4)));
-    Pair4 r = two_sum4(s2.hi, tail);
+    Pair4 r = fast_two_sum4(s2.hi, tail);
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
     __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[0]].cos_hi);
@@ -96,14 +101,14 @@ inline int cos4(__m256d x, double* y) {
     Pair4 cc = two_product4(cos_hi, ch);
     __m256d srs = _mm256_mul_pd(sr.hi, sigma);
 
+    __m256d small = _mm256_sub_pd(_mm256_sub_pd(cos_lo, am), cc.lo);
+    small = _mm256_sub_pd(small, _mm256_add_pd(_mm256_mul_pd(cos_hi, cl), _mm256_mul_pd(cos_lo, ch)));
+    small = _mm256_sub_pd(small, _mm256_mul_pd(am, sigma));
     Pair4 u1 = two_sum4(cos_hi, neg4(sr.hi));
-    Pair4 u2 = two_sum4(u1.hi, neg4(cc.hi));
-    Pair4 u3 = two_sum4(u2.hi, neg4(srs));
-    __m256d low = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(u1.lo, u2.lo), u3.lo), cos_lo), am);
-    low = _mm256_sub_pd(low, cc.lo);
-    low = _mm256_sub_pd(low, _mm256_add_pd(_mm256_mul_pd(cos_hi, cl), _mm256_mul_pd(cos_lo, ch)));
-    low = _mm256_sub_pd(low, _mm256_mul_pd(am, sigma));
-    Pair4 res = two_sum4(u3.hi, low);
+    Pair4 u2 = two_sum4(neg4(cc.hi), neg4(srs));
+    Pair4 u3 = fast_two_sum4(u1.hi, u2.hi);
+    __m256d low = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(u1.lo, u2.lo), u3.lo), small);
+    Pair4 res = fast_two_sum4(u3.hi, low);
 
     __m256i hb = _mm256_and_si256(_mm256_castpd_si256(res.hi), abs_mask);
     __m256d err = _mm256_mul_pd(_mm256_castsi256_pd(hb), _mm256_set1_pd(rounding_test_factor));

@@ -33,6 +33,11 @@ inline Pair8 two_sum8(__m512d a, __m512d b) {
     return {h, l};
 }
 
+inline Pair8 fast_two_sum8(__m512d a, __m512d b) {
+    __m512d h = _mm512_add_pd(a, b);
+    return {h, _mm512_sub_pd(b, _mm512_sub_pd(h, a))};
+}
+
 inline Pair8 two_product8(__m512d a, __m512d b) {
     __m512d p = _mm512_mul_pd(a, b);
     return {p, _mm512_fmsub_pd(a, b, p)};
@@ -57,7 +62,7 @@ inline int cos8(__m512d x, double* y) {
     Pair8 s1 = two_sum8(a, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c2))));
     Pair8 s2 = two_sum8(s1.hi, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c3))));
     __m512d tail = _mm512_sub_pd(_mm512_add_pd(s1.lo, s2.lo), _mm512_mul_pd(kd, _mm512_set1_pd(cw_c4)));
-    Pair8 r = two_sum8(s2.hi, tail);
+    Pair8 r = fast_two_sum8(s2.hi, tail);
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: four gathers.
     const double* base = &cos_sin_table[0].cos_hi;
@@ -86,14 +91,14 @@ inline int cos8(__m512d x, double* y) {
     Pair8 cc = two_product8(cos_hi, ch);
     __m512d srs = _mm512_mul_pd(sr.hi, sigma);
 
+    __m512d small = _mm512_sub_pd(_mm512_sub_pd(cos_lo, am), cc.lo);
+    small = _mm512_sub_pd(small, _mm512_add_pd(_mm512_mul_pd(cos_hi, cl), _mm512_mul_pd(cos_lo, ch)));
+    small = _mm512_sub_pd(small, _mm512_mul_pd(am, sigma));
     Pair8 u1 = two_sum8(cos_hi, neg8(sr.hi));
-    Pair8 u2 = two_sum8(u1.hi, neg8(cc.hi));
-    Pair8 u3 = two_sum8(u2.hi, neg8(srs));
-    __m512d low = _mm512_sub_pd(_mm512_add_pd(_mm512_add_pd(_mm512_add_pd(u1.lo, u2.lo), u3.lo), cos_lo), am);
-    low = _mm512_sub_pd(low, cc.lo);
-    low = _mm512_sub_pd(low, _mm512_add_pd(_mm512_mul_pd(cos_hi, cl), _mm512_mul_pd(cos_lo, ch)));
-    low = _mm512_sub_pd(low, _mm512_mul_pd(am, sigma));
-    Pair8 res = two_sum8(u3.hi, low);
+    Pair8 u2 = two_sum8(neg8(cc.hi), neg8(srs));
+    Pair8 u3 = fast_two_sum8(u1.hi, u2.hi);
+    __m512d low = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(u1.lo, u2.lo), u3.lo), small);
+    Pair8 res = fast_two_sum8(u3.hi, low);
 
     __m512i hb = _mm512_and_si512(_mm512_castpd_si512(res.hi), abs_mask);
     __m512d err = _mm512_mul_pd(_mm512_castsi512_pd(hb), _mm512_set1_pd(rounding_test_factor));

@@ -46,18 +46,29 @@ inline DoubleDouble split(double a) {
     return {hi, a - hi};
 }
 
-// p = RN(a*b) and e = a*b - p exactly.
-inline DoubleDouble two_product(double a, double b) {
+// p = RN(a*b) and e = a*b - p exactly: by a fused multiply-add when Fused
+// (a library call unless the caller is compiled for FMA), else by Dekker.
+template <bool Fused>
+inline DoubleDouble two_product_by(double a, double b) {
     double p = a * b;
-#if defined(__FMA__)
-    double e = std::fma(a, b, -p);
-#else
-    DoubleDouble as = split(a);
-    DoubleDouble bs = split(b);
-    double e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-#endif
+    double e;
+    if constexpr (Fused) {
+        e = std::fma(a, b, -p);
+    } else {
+        DoubleDouble as = split(a);
+        DoubleDouble bs = split(b);
+        e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+    }
     return {p, e};
 }
+
+#if defined(__FMA__)
+inline constexpr bool fma_at_compile_time = true;
+#else
+inline constexpr bool fma_at_compile_time = false;
+#endif
+
+inline DoubleDouble two_product(double a, double b) { return two_product_by<fma_at_compile_time>(a, b); }
 
 inline std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
 inline double double_of(std::uint64_t b) { return std::bit_cast<double>(b); }

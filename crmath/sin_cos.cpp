@@ -28,6 +28,31 @@ namespace {
 constexpr std::uint64_t abs_mask = 0x7fffffffffffffffull;
 constexpr std::uint64_t infinity_bits = 0x7ff0000000000000ull;
 
+// The fast path with the FMA instruction in TwoProduct, compiled for FMA
+// (and so with AVX's three-operand encoding) when the build's baseline lacks
+// it, and chosen at run time. Its TwoProducts give the same exact pairs as
+// Dekker's, so the choice changes no result, only the speed.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__FMA__)
+__attribute__((target("fma"))) bool fast_fused(double x, unsigned offset, double* y) {
+    return detail::fast_sin_cos<true>(x, offset, y);
+}
+
+bool processor_has_fma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+
+const bool use_fused = processor_has_fma();
+
+inline bool fast(double x, unsigned offset, double* y) {
+    return use_fused ? fast_fused(x, offset, y) : detail::fast_sin_cos<false>(x, offset, y);
+}
+#else
+inline bool fast(double x, unsigned offset, double* y) {
+    return detail::fast_sin_cos<detail::fma_at_compile_time>(x, offset, y);
+}
+#endif
+
 }  // namespace
 
 double cos(double x) {
@@ -35,7 +60,7 @@ double cos(double x) {
     if (b >= infinity_bits) return x - x;  // NaN for NaN and +-inf
     if (b < detail::fast_range_low_bits) return 1.0;
     double y;
-    if (b < detail::fast_range_high_bits && detail::fast_sin_cos(x, detail::cos_offset, &y)) return y;
+    if (b < detail::fast_range_high_bits && fast(x, detail::cos_offset, &y)) return y;
     return detail::accurate_sin_cos(x, false, nullptr);
 }
 
@@ -44,7 +69,7 @@ double sin(double x) {
     if (b >= infinity_bits) return x - x;
     if (b < detail::fast_range_low_bits) return x;
     double y;
-    if (b < detail::fast_range_high_bits && detail::fast_sin_cos(x, detail::sin_offset, &y)) return y;
+    if (b < detail::fast_range_high_bits && fast(x, detail::sin_offset, &y)) return y;
     return detail::accurate_sin_cos(x, true, nullptr);
 }
 
@@ -55,7 +80,7 @@ SinCosPath sin_cos_path(double x, bool is_sin) {
     if (b >= infinity_bits) return SinCosPath::special;
     if (b < fast_range_low_bits) return SinCosPath::tiny;
     double y;
-    if (b < fast_range_high_bits && fast_sin_cos(x, is_sin ? sin_offset : cos_offset, &y)) return SinCosPath::fast;
+    if (b < fast_range_high_bits && fast(x, is_sin ? sin_offset : cos_offset, &y)) return SinCosPath::fast;
     return SinCosPath::accurate;
 }
 

@@ -22,7 +22,11 @@
 //   a = x - k c1 is exact: k c1 is exact and, for k != 0, x lies within a
 //       factor 2 of it (Sterbenz);
 //   (s1, e1) = TwoSum(a, -k c2), (s2, e2) = TwoSum(s1, -k c3): exact;
-//   tail = (e1 + e2) - RN(k c4);  (rh, rl) = TwoSum(s2, tail).
+//   tail = (e1 + e2) - RN(k c4);  (rh, rl) = Fast2Sum(s2, tail).
+// Fast2Sum is exact here: |tail| < ulp(s2)/2 + 2^-105 + 2^-79 (bounds below)
+// while |s2| >= |r| - |tail|, and |r| >= 2^-67.49 for k != 0 (no double
+// below 2^13 is closer to a nonzero multiple of pi/256; trig_tables.h), |r| =
+// |x| >= 2^-27 for k = 0.
 // So r = rh + rl errs only by the roundings in tail and by k (c4 + delta):
 //   |k c4| <= 2^19.35 * 2^-98.47 = 2^-79.1, rounded with error <= 2^-133;
 //   |k delta| <= 2^19.35 * 2^-152.4 < 2^-133;
@@ -52,10 +56,14 @@
 //       |am| <= 3 * 2^-53 |S r|.
 //   C c = bh + bl + Ch cl + Cl ch: (bh, bl) = TwoProduct(Ch, ch).
 //   S r sigma = RN(ah sigma) + am sigma: error 2^-53 |S r sigma| < 2^-70.3 |S r|.
-// The large terms Ch, -ah, -bh, -RN(ah sigma) are summed by TwoSums (exact);
-// their errors and the small terms are added in plain double: at most ten
-// terms below 2^-33 |y| in all, so that sum errs by less than 2^-82 |y|.
-// (hi, lo) = TwoSum of the two.
+// The large terms are summed exactly: (u1) = TwoSum(Ch, -ah),
+// (u2) = TwoSum(-bh, -RN(ah sigma)), (u3) = Fast2Sum(u1, u2), which is exact
+// since |u2| <= 2^-15.6 |C| + 2^-17 |S r| <= |u1| (with C = 0, u2 is just
+// S r sigma, below |u1| = |S r|; otherwise |C| <= 2.01 |y| and |y| <= 1.01 |u1|,
+// see the bound below). Their errors and the small terms are added in plain
+// double: at most ten terms below 2^-33 |y| in all, so that sum errs by less
+// than 2^-82 |y|, and (hi, lo) = Fast2Sum(u3, low), exact since |low| is far
+// below |u3|.
 //
 // Bound. Away from multiples of pi/2, |y| >= sin(pi/512) > 2^-7.35 bounds
 // |S r| <= 1.001 |y| and |C| <= 2.01 |y|, so the error is at most
@@ -84,6 +92,7 @@ namespace crmath::detail {
 
 // Evaluates cos(x - offset pi/256) for x in the fast range as hi + lo, with
 // |hi + lo - y| < 2^-68 |y| and hi = RN(hi + lo).
+template <bool Fused>
 inline DoubleDouble fast_sin_cos_eval(double x, unsigned offset) {
     double t = x * inv_pi_256;
     double big = t + round_shifter;
@@ -94,36 +103,38 @@ inline DoubleDouble fast_sin_cos_eval(double x, unsigned offset) {
     DoubleDouble s1 = two_sum(a, -(kd * cw_c2));
     DoubleDouble s2 = two_sum(s1.hi, -(kd * cw_c3));
     double tail = (s1.lo + s2.lo) - kd * cw_c4;
-    DoubleDouble r = two_sum(s2.hi, tail);
+    DoubleDouble r = fast_two_sum(s2.hi, tail);
 
     const CosSinPair& e = cos_sin_table[j];
 
-    DoubleDouble p = two_product(r.hi, r.hi);
+    DoubleDouble p = two_product_by<Fused>(r.hi, r.hi);
     double r2lo = p.lo + 2.0 * (r.hi * r.lo);
     double ph2 = p.hi * p.hi;
     double ch = p.hi * 0.5;
     double cl = r2lo * 0.5 - ph2 * (inv24 - p.hi * (inv720 - p.hi * inv40320));
     double sigma = p.hi * m_inv6 + (r2lo * m_inv6 + ph2 * (inv120 - p.hi * (inv5040 - p.hi * inv362880)));
 
-    DoubleDouble sr = two_product(e.sin_hi, r.hi);
+    DoubleDouble sr = two_product_by<Fused>(e.sin_hi, r.hi);
     double am = sr.lo + (e.sin_hi * r.lo + e.sin_lo * r.hi);
-    DoubleDouble cc = two_product(e.cos_hi, ch);
+    DoubleDouble cc = two_product_by<Fused>(e.cos_hi, ch);
     double srs = sr.hi * sigma;
 
+    double small = (e.cos_lo - am) - cc.lo;
+    small = small - (e.cos_hi * cl + e.cos_lo * ch);
+    small = small - am * sigma;
     DoubleDouble u1 = two_sum(e.cos_hi, -sr.hi);
-    DoubleDouble u2 = two_sum(u1.hi, -cc.hi);
-    DoubleDouble u3 = two_sum(u2.hi, -srs);
-    double low = (((u1.lo + u2.lo) + u3.lo) + e.cos_lo) - am;
-    low = low - cc.lo;
-    low = low - (e.cos_hi * cl + e.cos_lo * ch);
-    low = low - am * sigma;
-    return two_sum(u3.hi, low);
+    DoubleDouble u2 = two_sum(-cc.hi, -srs);
+    DoubleDouble u3 = fast_two_sum(u1.hi, u2.hi);
+    double low = ((u1.lo + u2.lo) + u3.lo) + small;
+    return fast_two_sum(u3.hi, low);
 }
 
+// Fused selects the TwoProduct (same pairs either way, see double_double.h).
 // Returns true and sets *y to the correctly rounded cos(x - offset pi/256)
 // when the rounding test decides.
+template <bool Fused>
 inline bool fast_sin_cos(double x, unsigned offset, double* y) {
-    DoubleDouble res = fast_sin_cos_eval(x, offset);
+    DoubleDouble res = fast_sin_cos_eval<Fused>(x, offset);
     std::uint64_t hb = bits_of(res.hi) & 0x7fffffffffffffffull;
     double err = double_of(hb) * rounding_test_factor;
     double half_gap = double_of(hb & 0x7ff0000000000000ull) * 0x1p-53;

@@ -25,6 +25,10 @@ inline constexpr double inv_pi_256 = 0x1.45f306dc9c883p+6;
 // (below 1 the only multiple is 0, and |x - 0| = |x|).
 inline constexpr double min_r_near_half_pi_multiple_log2 = -60.49;
 
+// Over the doubles x in [0, 8192), the distance to the nearest multiple
+// k pi/256 with k >= 1 is at least 2^-67.49 (the bound is reached
+// near k = 29).
+
 // cos and sin of k*pi/256 for k = 0..511 as double-double pairs
 // (hi = RN(v), lo = RN(v - hi), so |v - hi - lo| <= 2^-107 |v|): per k
 // {cos hi, cos lo, sin hi, sin lo}. The entries at multiples of pi/2 are

@@ -197,8 +197,13 @@ TEST(SinCos, FastPathErrorBound) {
         for (int f = 0; f < 2; ++f) {
             double x = (f == 0) ? x0 : -x0;
             bool is_sin = f == 0;
-            crmath::detail::DoubleDouble r = crmath::detail::fast_sin_cos_eval(
+            crmath::detail::DoubleDouble r = crmath::detail::fast_sin_cos_eval<false>(
                 x, is_sin ? crmath::detail::sin_offset : crmath::detail::cos_offset);
+            // the fused TwoProduct (here std::fma, exact) gives the same pairs
+            crmath::detail::DoubleDouble fused = crmath::detail::fast_sin_cos_eval<true>(
+                x, is_sin ? crmath::detail::sin_offset : crmath::detail::cos_offset);
+            ASSERT_EQ(bits(fused.hi), bits(r.hi));
+            ASSERT_EQ(bits(fused.lo), bits(r.lo));
             mpfr_set_d(v, x, MPFR_RNDN);
             if (is_sin)
                 mpfr_sin(y, v, MPFR_RNDN);
