@@ -1,10 +1,12 @@
 // The frequency response of the symmetric pulse as a cosine sum over the
 // taps g(0..N). The summation order is fixed: the levels' last digits
-// depend on it, not on how many cosines are evaluated at a time.
+// depend on it, not on how many cosines are evaluated at a time. The cosines
+// and the logarithm are our own correctly rounded ones.
 #include "design/response_math.h"
 
 #include <cmath>
 
+#include "crmath/crmath.h"
 #include "design/constants.h"
 #include "design/design.h"
 #include "design/pulse_math.h"
@@ -18,10 +20,10 @@ constexpr double kTWOPI = TWOPI;
 // 2^63: the first value a signed 64-bit integer cannot hold.
 constexpr float kInt64Limit = 9223372036854775808.0f;
 
-// The cosines of a batch of arguments: the one place where a routine
-// evaluating several arguments at once takes over.
+// The cosines of a batch of arguments, several at a time on the wide vector
+// units; each is bit-identical to crmath::cos of its argument.
 inline void cosines(const double* x, double* y, std::int32_t n) {
-    for (std::int32_t k = 0; k < n; ++k) y[k] = std::cos(x[k]);
+    crmath::cos_many(x, y, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -48,9 +50,18 @@ double cosine_sum(double X, double Md, std::int32_t N) {
     // c[j] = cos((j X) / Md) for j = 1..N, all arguments gathered first and
     // the cosines taken in one batch; the summation order below is what the
     // levels' last digits depend on.
+    double x[max_tap_index];
+    for (std::int32_t j = 1; j <= N; ++j) x[j - 1] = (static_cast<double>(j) * X) / Md;
     double c[max_tap_index + 1];
-    for (std::int32_t j = 1; j <= N; ++j) c[j] = (static_cast<double>(j) * X) / Md;
-    cosines(c + 1, c + 1, N);
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC cannot see that the loop above stored x[0..N-1], all that is read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    cosines(x, c + 1, N);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     if (N <= 8) {
         double S = 0.0;
         for (std::int32_t j = 1; j <= N; ++j) S += c[j] * g(j);
@@ -77,7 +88,7 @@ double amplitude(double X, double Md, std::int32_t N) {
 }
 
 double level_at(float F, double T, double Md, std::int32_t N) {
-    return std::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
+    return crmath::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
 }
 
 }  // namespace design
