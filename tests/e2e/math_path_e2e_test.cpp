@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -40,6 +41,26 @@ TEST(MathPath, FilesDoNotDependOnTheCLibrarysProcessorPath) {
     EXPECT_TRUE(plain.list == masked.list) << "list file differs";
     EXPECT_TRUE(plain.poly == masked.poly) << "subfilter file differs";
     EXPECT_TRUE(plain.resp == masked.resp) << "response file differs";
+}
+
+// Levels of the largest run whose last digits the C library's cos and log10
+// got wrong on one path or another: each is the value that the taps give
+// with every cosine and the logarithm rounded correctly (checked with MPFR).
+TEST(MathPath, LevelsAreThoseOfCorrectlyRoundedCosinesAndLogarithms) {
+    e2e::TempDir dir;
+    const std::vector<std::string> resp = e2e::lines_of(run_largest_design(dir).resp);
+    ASSERT_EQ(resp.size(), 5126u);
+    struct Line {
+        std::size_t number;  // 1-based
+        const char* text;
+    };
+    const Line lines[] = {
+        {36, "   131.1219     -3.436538218437590E-006"},   // glibc: ...214884877E-006
+        {37, "   134.8682     -5.090719749745176E-006"},   // glibc: ...753297890E-006
+        {61, "   224.7803      1.669210796251264E-007"},   // glibc: ...831778400E-007
+        {1171, "   4383.234      -133.998705730456     "},  // glibc without FMA: ...729248
+    };
+    for (const Line& line : lines) EXPECT_EQ(resp[line.number - 1], line.text) << "line " << line.number;
 }
 
 }  // namespace
