@@ -19,6 +19,7 @@
 
 #include "design/design.h"
 #include "design/pulse_math.h"
+#include "design/response_phase.h"
 #include "design/response_math.h"
 #include "platform/platform.h"
 #include "textio/io_item.h"
@@ -131,6 +132,10 @@ void write_records_one_by_one(const ResponseGrid& grid, double T, double Md, std
 }  // namespace
 
 void write_response(float FS, double T, std::int32_t M, std::int32_t N) {
+    write_response_threads(FS, T, M, N, 2);
+}
+
+void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, int threads) {
     const ResponseGrid grid = response_grid(FS, M, N);
     if (grid.NF < 1) return;
     const double Md = real_M(M);
@@ -153,7 +158,7 @@ void write_response(float FS, double T, std::int32_t M, std::int32_t N) {
     table.next_chunk.store(0, std::memory_order_relaxed);
 
     std::thread worker;
-    if (table.chunks > 1) {
+    if (threads > 1 && table.chunks > 1) {
         try {
             worker = std::thread(run_worker);
         } catch (const std::system_error&) {
