@@ -4,16 +4,20 @@
 //     time, and its log10; one thread), kept here only for comparison;
 //   - Levels/width: every level on one thread with crmath, the cosines of a
 //     point taken at the given width (1 scalar, 4 AVX2, 8 AVX-512), the
-//     design's summation order;
+//     design's summation order; LevelsTwoThreads: the design's own levels
+//     (widest width) on two threads;
 //   - Phase/threads: the design's own response phase, records written to a
 //     file, with one or two threads; OldPhase the old loop with the same
 //     writes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "crmath/crmath.h"
 #include "crmath/sin_cos_internal.h"
@@ -139,6 +143,43 @@ void BM_Levels(benchmark::State& state) {
     all_levels(state, [width](float F, double T, double Md) { return level_at_width(F, T, Md, N, width); });
 }
 BENCHMARK(BM_Levels)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Every level with the design's own level_at, the points shared between two
+// threads in chunks of 32 as the response phase shares them (no records).
+void BM_LevelsTwoThreads(benchmark::State& state) {
+    static const Setup setup;
+    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    const double T = symbol_period();
+    const double Md = design::real_M(M);
+    static float F[6000];
+    static double level[6000];
+    float f = 0.0f;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        F[n] = f;
+        f = f + grid.DF;
+    }
+    constexpr std::int64_t chunk = 32;
+    const std::int64_t chunks = (grid.NF + chunk - 1) / chunk;
+    for (auto _ : state) {
+        std::atomic<std::int64_t> next{0};
+        auto work = [&] {
+            for (std::int64_t c = next++; c < chunks; c = next++) {
+                for (std::int64_t n = c * chunk; n < std::min(grid.NF, (c + 1) * chunk); ++n) {
+                    level[n] = design::level_at(F[n], T, Md, N);
+                }
+            }
+        };
+        std::thread worker([&] {
+            platform::set_floating_point_mode();
+            work();
+        });
+        work();
+        worker.join();
+        benchmark::DoNotOptimize(level);
+    }
+    state.SetItemsProcessed(state.iterations() * grid.NF * N);
+}
+BENCHMARK(BM_LevelsTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the whole phase, records included --------------------------------------
 
