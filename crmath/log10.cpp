@@ -23,9 +23,10 @@
 //     centre >= 1, plus the rounding of r_i to 25 bits);
 //   - e = 0, i in 128..254: mm < 0.998046875, so |S| > 2^-9 / ln10 * 1.0009,
 //     while |z| <= 2^-10 / 0.75 + 2^-23 < 2^-9.5;
-//   - e != 0: |S| >= log10(2) - log10(4/3) > 0.176, while |z| < 2^-8.
-// In each case |z| / ln10 <= 1.002 |S| when e = 0, and |z| / ln10 <= 2^-8 |S| / 0.176 / ln10 < 2^-9.6 |S|
-// when e != 0.
+//   - e != 0: x >= 2 * 0.75 or x < 1.5 / 2, so |S| > log10(4/3) > 0.1249,
+//     while |z| < 2^-8.
+// So |z| / ln10 <= 1.002 |S| when e = 0, and |z| / ln10 < 2^-8 / 0.1249 /
+// ln10 |S| < 2^-6.2 |S| when e != 0.
 //
 // Two evaluations. The fast one works in double-double and ends with a
 // rounding test; when the test cannot decide, the accurate one works in
@@ -127,10 +128,10 @@ Reduced reduce(std::uint64_t x_bits) {
 // 4. S = e log10(2) + (-log10 r_i) + P: e * hi is exact (hi has 42 bits,
 //    |e| < 2^11); e * lo rounds by <= 2^-53 * 2^-44 |e|; the table value is
 //    within 2^-106 of -log10 r_i; the two double-double additions add
-//    <= 2^-103 of the sizes of their operands, which the bounds on |S| above
-//    keep below 2.5 |S|.
+//    <= 2^-104 of the sizes of their operands, and those sizes are below
+//    4 |S| (the worst case is e = -1: 0.302 + 0.177 against |S| > 0.1249).
 // By the bounds on |S| in the header comment, P's error is <= 2^-66.4 *
-// 1.002 |S| when e = 0 and far smaller otherwise; all the rest is below
+// 1.002 |S| when e = 0 and < 2^-72 |S| otherwise; all the rest is below
 // 2^-95 |S|. So |h + l - S| < 2^-66.3 |S| <= 2^-66.2 |h|.
 //
 // Rounding test: err = 2^-64 |h| exceeds that bound by more than ulp(l)/2
