@@ -1,12 +1,15 @@
 // The tap values of the transmit pulse. The single-precision parameters and
 // literals are mixed with double-precision arithmetic in a fixed order; the
-// last digits of the list and subfilter files depend on it.
+// last digits of the list and subfilter files depend on it, and on the sines
+// and cosines being our own correctly rounded ones, the same on every
+// machine.
 #include "design/pulse_math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
+#include "crmath/crmath.h"
 #include "design/constants.h"
 #include "design/design.h"
 
@@ -47,19 +50,19 @@ double unscaled_pulse(double t, const PulseConstants& c) {
         const double ta = std::fabs(t);
         const double b = kPI * ta;
         const double d = ta * c.A4 + 1.0;
-        return std::sin(t * c.C3) / (t * c.PS) +
-               (std::cos(b - kPI4) * kPI4 + (std::cos(b + kPI4) * std::sin(kPI4 * d)) / d) * c.C2;
+        return crmath::sin(t * c.C3) / (t * c.PS) +
+               (crmath::cos(b - kPI4) * kPI4 + (crmath::cos(b + kPI4) * crmath::sin(kPI4 * d)) / d) * c.C2;
     }
     const double a = t * kPI;
-    const double r = ((std::cos(kPI4 + a) * std::sin(kPI4 * (1.0 + u))) / (1.0 + u) +
-                      (std::cos(a - kPI4) * std::sin(kPI4 * (u - 1.0))) / (u - 1.0)) *
+    const double r = ((crmath::cos(kPI4 + a) * crmath::sin(kPI4 * (1.0 + u))) / (1.0 + u) +
+                      (crmath::cos(a - kPI4) * crmath::sin(kPI4 * (u - 1.0))) / (u - 1.0)) *
                          c.C2 +
-                     (std::sin(t * c.C3) * c.C1) / a;
+                     (crmath::sin(t * c.C3) * c.C1) / a;
     return static_cast<float>(r);
 }
 
 double window_at(std::int32_t k, std::int64_t NTAPS) {
-    return std::cos((static_cast<double>(k) * kTWOPI) / static_cast<double>(NTAPS)) * kWINDOW_SWING +
+    return crmath::cos((static_cast<double>(k) * kTWOPI) / static_cast<double>(NTAPS)) * kWINDOW_SWING +
            kWINDOW_BASE;
 }
 

@@ -1,23 +1,123 @@
 // The frequency response phase: the level in decibels relative to the level
 // at zero frequency, one record per point of the grid, on unit 11.
+//
+// The points are independent of each other, so both cores compute levels:
+// the points are cut into chunks, which the program's thread and one worker
+// thread claim in ascending order from a shared counter. The program's
+// thread alone writes the records, in order, one write per record: a record
+// as soon as its level is ready (at once for a chunk it computes itself,
+// after the worker's mark for a chunk the worker computed). The worker never
+// waits for anything, so the program's thread, which waits only for a chunk
+// the worker has claimed, cannot deadlock. Without a worker (one that
+// cannot be started) the program's thread claims every chunk itself and the
+// bytes are the same: each level depends only on its point.
+#include <atomic>
 #include <cstdint>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 
 #include "design/design.h"
 #include "design/pulse_math.h"
+#include "design/response_phase.h"
 #include "design/response_math.h"
+#include "platform/platform.h"
 #include "textio/io_item.h"
 #include "textio/output.h"
 
 namespace design {
 
 namespace {
+
 constexpr std::int32_t response_unit = 11;
+
+// The grid of an accepted design has at most 5 NTAPS + 1 = 5126 points
+// (NTAPS = 2 * 512 + 1).
+constexpr std::int64_t max_points = 5 * (2 * max_tap_index + 1) + 1;
+constexpr std::int64_t chunk_points = 32;
+constexpr std::int64_t max_chunks = (max_points + chunk_points - 1) / chunk_points;
+
+// The run's shared state, preallocated and never destroyed: a worker still
+// computing when a severe error or a control event ends the process touches
+// nothing that the ending tears down.
+struct LevelTable {
+    float F[max_points];
+    double level[max_points];
+    std::atomic<std::int64_t> next_chunk;
+    std::atomic<std::uint32_t> ready[max_chunks];  // 1 once the chunk's levels are stored
+    std::atomic<bool> stop;
+    double T;
+    double Md;
+    std::int32_t N;
+    std::int64_t NF;
+    std::int64_t chunks;
+};
+static_assert(std::is_trivially_destructible_v<LevelTable>);
+LevelTable table;
+
+std::int64_t chunk_end(std::int64_t c) {
+    const std::int64_t end = (c + 1) * chunk_points;
+    return end < table.NF ? end : table.NF;
 }
 
-void write_response(float FS, double T, std::int32_t M, std::int32_t N) {
-    const ResponseGrid grid = response_grid(FS, M, N);
-    if (grid.NF < 1) return;
-    const double Md = real_M(M);
+void compute_chunk(std::int64_t c) {
+    for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
+        table.level[n] = level_at(table.F[n], table.T, table.Md, table.N);
+    }
+    table.ready[c].store(1, std::memory_order_release);
+    table.ready[c].notify_all();
+}
+
+void run_worker() {
+    platform::set_floating_point_mode();
+    while (!table.stop.load(std::memory_order_relaxed)) {
+        const std::int64_t c = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
+        if (c >= table.chunks) return;
+        compute_chunk(c);
+    }
+}
+
+// One record: F and the level relative to the reference (the level at
+// F = 0, the first point). Gives false when the write fails.
+bool write_record(std::int64_t n, double& reference) {
+    const float F = table.F[n];
+    const double level = table.level[n];
+    if (F == 0.0f) reference = level;
+    if (textio::start_list_write(response_unit, textio::real32_item(F)) != 0) return false;
+    if (textio::put_next_item(textio::real64_item(level - reference, true)) != 0) return false;
+    return true;
+}
+
+// Writes every record in order, computing chunks as they are claimed.
+void write_records() {
+    double reference = 0.0;
+    for (std::int64_t c = 0; c < table.chunks; ++c) {
+        while (table.ready[c].load(std::memory_order_acquire) == 0) {
+            const std::int64_t k = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
+            if (k == c) {
+                // Our own next chunk: each record goes out as its level is ready.
+                for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
+                    table.level[n] = level_at(table.F[n], table.T, table.Md, table.N);
+                    if (!write_record(n, reference)) return;
+                }
+                break;
+            }
+            if (k < table.chunks) {
+                compute_chunk(k);  // a later chunk, while the worker finishes chunk c
+            } else {
+                table.ready[c].wait(0, std::memory_order_acquire);  // the worker has chunk c
+            }
+        }
+        if (table.ready[c].load(std::memory_order_acquire) != 0) {
+            for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
+                if (!write_record(n, reference)) return;
+            }
+        }
+    }
+}
+
+// More points than an accepted design can have: one level after the other.
+void write_records_one_by_one(const ResponseGrid& grid, double T, double Md, std::int32_t N) {
     double reference = 0.0;
     float F = 0.0f;
     for (std::int64_t n = 0; n < grid.NF; ++n) {
@@ -27,6 +127,47 @@ void write_response(float FS, double T, std::int32_t M, std::int32_t N) {
         if (textio::put_next_item(textio::real64_item(level - reference, true)) != 0) return;
         F = F + grid.DF;
     }
+}
+
+}  // namespace
+
+void write_response(float FS, double T, std::int32_t M, std::int32_t N) {
+    write_response_threads(FS, T, M, N, 2);
+}
+
+void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, int threads) {
+    const ResponseGrid grid = response_grid(FS, M, N);
+    if (grid.NF < 1) return;
+    const double Md = real_M(M);
+    if (grid.NF > max_points) {
+        write_records_one_by_one(grid, T, Md, N);
+        return;
+    }
+    table.T = T;
+    table.Md = Md;
+    table.N = N;
+    table.NF = grid.NF;
+    table.chunks = (grid.NF + chunk_points - 1) / chunk_points;
+    float F = 0.0f;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        table.F[n] = F;
+        F = F + grid.DF;
+    }
+    for (std::int64_t c = 0; c < table.chunks; ++c) table.ready[c].store(0, std::memory_order_relaxed);
+    table.stop.store(false, std::memory_order_relaxed);
+    table.next_chunk.store(0, std::memory_order_relaxed);
+
+    std::thread worker;
+    if (threads > 1 && table.chunks > 1) {
+        try {
+            worker = std::thread(run_worker);
+        } catch (const std::system_error&) {
+            // No second thread: the program's thread computes every level.
+        }
+    }
+    write_records();
+    table.stop.store(true, std::memory_order_relaxed);
+    if (worker.joinable()) worker.join();
 }
 
 }  // namespace design

@@ -1,10 +1,12 @@
 // The frequency response of the symmetric pulse as a cosine sum over the
 // taps g(0..N). The summation order is fixed: the levels' last digits
-// depend on it, not on how many cosines are evaluated at a time.
+// depend on it, not on how many cosines are evaluated at a time. The cosines
+// and the logarithm are our own correctly rounded ones.
 #include "design/response_math.h"
 
 #include <cmath>
 
+#include "crmath/crmath.h"
 #include "design/constants.h"
 #include "design/design.h"
 #include "design/pulse_math.h"
@@ -18,15 +20,10 @@ constexpr double kTWOPI = TWOPI;
 // 2^63: the first value a signed 64-bit integer cannot hold.
 constexpr float kInt64Limit = 9223372036854775808.0f;
 
-// Two cosines at once: the one place where a cosine evaluating two
-// arguments together can take over.
-inline void cosine_pair(double a, double b, double& cos_a, double& cos_b) {
-    cos_a = std::cos(a);
-    cos_b = std::cos(b);
-}
-
-inline double term(std::int32_t j, double X, double Md) {
-    return std::cos((static_cast<double>(j) * X) / Md) * g(j);
+// The cosines of a batch of arguments, several at a time on the wide vector
+// units; each is bit-identical to crmath::cos of its argument.
+inline void cosines(const double* x, double* y, std::int32_t n) {
+    crmath::cos_many(x, y, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -50,27 +47,38 @@ double angle_step(double T, float F) { return (kTWOPI * T) * static_cast<double>
 
 double cosine_sum(double X, double Md, std::int32_t N) {
     if (N <= 0) return 0.0;
+    // c[j] = cos((j X) / Md) for j = 1..N, all arguments gathered first and
+    // the cosines taken in one batch; the summation order below is what the
+    // levels' last digits depend on.
+    double x[max_tap_index];
+    for (std::int32_t j = 1; j <= N; ++j) x[j - 1] = (static_cast<double>(j) * X) / Md;
+    double c[max_tap_index + 1];
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC cannot see that the loop above stored x[0..N-1], all that is read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    cosines(x, c + 1, N);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     if (N <= 8) {
         double S = 0.0;
-        for (std::int32_t j = 1; j <= N; ++j) S += term(j, X, Md);
+        for (std::int32_t j = 1; j <= N; ++j) S += c[j] * g(j);
         return S;
     }
     // The pairs (2i, 2i+1) for i = 1 .. 4 q8: the even terms go to the first
     // partial sum, which starts with term(1); the odd ones to the second.
     const std::int32_t q8 = (N - 1) / 8;
     const std::int32_t jp = 8 * q8 + 1;
-    double first = term(1, X, Md);
+    double first = c[1] * g(1);
     double second = 0.0;
     for (std::int32_t j = 2; j < jp; j += 2) {
-        double cos_even;
-        double cos_odd;
-        cosine_pair((static_cast<double>(j) * X) / Md, (static_cast<double>(j + 1) * X) / Md, cos_even,
-                    cos_odd);
-        first += cos_even * g(j);
-        second += cos_odd * g(j + 1);
+        first += c[j] * g(j);
+        second += c[j + 1] * g(j + 1);
     }
     double S = first + second;
-    for (std::int32_t j = jp + 1; j <= N; ++j) S += term(j, X, Md);
+    for (std::int32_t j = jp + 1; j <= N; ++j) S += c[j] * g(j);
     return S;
 }
 
@@ -80,7 +88,7 @@ double amplitude(double X, double Md, std::int32_t N) {
 }
 
 double level_at(float F, double T, double Md, std::int32_t N) {
-    return std::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
+    return crmath::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
 }
 
 }  // namespace design

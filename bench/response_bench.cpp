@@ -1,0 +1,226 @@
+// The response phase of the largest design (FS 2400, M 16, L 32, ALPHA
+// 0.25: 5126 levels of 512 cosine terms each), side by side:
+//   - OldLoop: the loop before crmath (the C library's scalar cos, two at a
+//     time, and its log10; one thread), kept here only for comparison;
+//   - Levels/width: every level on one thread with crmath, the cosines of a
+//     point taken at the given width (1 scalar, 4 AVX2, 8 AVX-512), the
+//     design's summation order; LevelsTwoThreads: the design's own levels
+//     (widest width) on two threads;
+//   - Phase/threads: the design's own response phase, records written to a
+//     file, with one or two threads; OldPhase the old loop with the same
+//     writes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "crmath/crmath.h"
+#include "crmath/sin_cos_internal.h"
+#include "design/design.h"
+#include "design/pulse_math.h"
+#include "design/response_math.h"
+#include "design/response_phase.h"
+#include "platform/platform.h"
+#include "textio/diagnostics.h"
+#include "textio/io_item.h"
+#include "textio/output.h"
+#include "textio/units.h"
+
+namespace {
+
+constexpr float FS = 2400.0f;
+constexpr std::int32_t M = 16;
+constexpr std::int32_t L = 32;
+constexpr std::int32_t N = M * L;
+constexpr float ALPHA = 0.25f;
+constexpr double kTWOPI = 6.2831854820251465;
+
+double symbol_period() { return static_cast<double>(1.0f / FS); }
+
+// ---- the loop before crmath, as it was ------------------------------------
+
+void old_cosine_pair(double a, double b, double& cos_a, double& cos_b) {
+    cos_a = std::cos(a);
+    cos_b = std::cos(b);
+}
+
+double old_term(std::int32_t j, double X, double Md) {
+    return std::cos((static_cast<double>(j) * X) / Md) * design::g(j);
+}
+
+double old_cosine_sum(double X, double Md, std::int32_t n) {
+    if (n <= 0) return 0.0;
+    if (n <= 8) {
+        double S = 0.0;
+        for (std::int32_t j = 1; j <= n; ++j) S += old_term(j, X, Md);
+        return S;
+    }
+    const std::int32_t q8 = (n - 1) / 8;
+    const std::int32_t jp = 8 * q8 + 1;
+    double first = old_term(1, X, Md);
+    double second = 0.0;
+    for (std::int32_t j = 2; j < jp; j += 2) {
+        double cos_even;
+        double cos_odd;
+        old_cosine_pair((static_cast<double>(j) * X) / Md, (static_cast<double>(j + 1) * X) / Md, cos_even,
+                        cos_odd);
+        first += cos_even * design::g(j);
+        second += cos_odd * design::g(j + 1);
+    }
+    double S = first + second;
+    for (std::int32_t j = jp + 1; j <= n; ++j) S += old_term(j, X, Md);
+    return S;
+}
+
+double old_level_at(float F, double T, double Md, std::int32_t n) {
+    const double X = (kTWOPI * T) * static_cast<double>(F);
+    const double S = old_cosine_sum(X, Md, n);
+    return std::log10(std::fabs((design::g(0) + S) + S)) * 20.0;
+}
+
+// ---- crmath at a chosen width, the design's summation order ---------------
+
+double level_at_width(float F, double T, double Md, std::int32_t n, int width) {
+    const double X = design::angle_step(T, F);
+    double x[design::max_tap_index];
+    double c[design::max_tap_index + 1];
+    for (std::int32_t j = 1; j <= n; ++j) x[j - 1] = (static_cast<double>(j) * X) / Md;
+    crmath::detail::cos_many_width(x, c + 1, static_cast<std::size_t>(n), width);
+    const std::int32_t q8 = (n - 1) / 8;
+    const std::int32_t jp = 8 * q8 + 1;
+    double first = c[1] * design::g(1);
+    double second = 0.0;
+    for (std::int32_t j = 2; j < jp; j += 2) {
+        first += c[j] * design::g(j);
+        second += c[j + 1] * design::g(j + 1);
+    }
+    double S = first + second;
+    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j] * design::g(j);
+    return crmath::log10(std::fabs((design::g(0) + S) + S)) * 20.0;
+}
+
+struct Setup {
+    Setup() {
+        platform::set_floating_point_mode();
+        design::compute_taps(symbol_period(), M, N, ALPHA);
+    }
+};
+
+template <typename Level>
+void all_levels(benchmark::State& state, Level level) {
+    static const Setup setup;
+    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    const double T = symbol_period();
+    const double Md = design::real_M(M);
+    for (auto _ : state) {
+        double total = 0.0;
+        float F = 0.0f;
+        for (std::int64_t n = 0; n < grid.NF; ++n) {
+            total += level(F, T, Md);
+            F = F + grid.DF;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * grid.NF * N);  // cosine terms
+}
+
+void BM_OldLoop(benchmark::State& state) {
+    all_levels(state, [](float F, double T, double Md) { return old_level_at(F, T, Md, N); });
+}
+BENCHMARK(BM_OldLoop)->Unit(benchmark::kMillisecond);
+
+void BM_Levels(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    if (width > crmath::detail::cos_many_best_width()) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    all_levels(state, [width](float F, double T, double Md) { return level_at_width(F, T, Md, N, width); });
+}
+BENCHMARK(BM_Levels)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Every level with the design's own level_at, the points shared between two
+// threads in chunks of 32 as the response phase shares them (no records).
+void BM_LevelsTwoThreads(benchmark::State& state) {
+    static const Setup setup;
+    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    const double T = symbol_period();
+    const double Md = design::real_M(M);
+    static float F[6000];
+    static double level[6000];
+    float f = 0.0f;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        F[n] = f;
+        f = f + grid.DF;
+    }
+    constexpr std::int64_t chunk = 32;
+    const std::int64_t chunks = (grid.NF + chunk - 1) / chunk;
+    for (auto _ : state) {
+        std::atomic<std::int64_t> next{0};
+        auto work = [&] {
+            for (std::int64_t c = next++; c < chunks; c = next++) {
+                for (std::int64_t n = c * chunk; n < std::min(grid.NF, (c + 1) * chunk); ++n) {
+                    level[n] = design::level_at(F[n], T, Md, N);
+                }
+            }
+        };
+        std::thread worker([&] {
+            platform::set_floating_point_mode();
+            work();
+        });
+        work();
+        worker.join();
+        benchmark::DoNotOptimize(level);
+    }
+    state.SetItemsProcessed(state.iterations() * grid.NF * N);
+}
+BENCHMARK(BM_LevelsTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the whole phase, records included --------------------------------------
+
+// Unit 11 on a scratch file, connected once for the whole benchmark run.
+void connect_response_unit() {
+    static const bool connected = [] {
+        textio::start_layer(0, nullptr);
+        const std::string path = "/tmp/rrcdesign-response-bench.txt";
+        return textio::open_unit(11, path.data(), path.size(), textio::OpenStatus::unknown) == 0;
+    }();
+    (void)connected;
+}
+
+void old_write_response() {
+    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    const double T = symbol_period();
+    const double Md = design::real_M(M);
+    double reference = 0.0;
+    float F = 0.0f;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        const double level = old_level_at(F, T, Md, N);
+        if (F == 0.0f) reference = level;
+        if (textio::start_list_write(11, textio::real32_item(F)) != 0) return;
+        if (textio::put_next_item(textio::real64_item(level - reference, true)) != 0) return;
+        F = F + grid.DF;
+    }
+}
+
+void BM_OldPhase(benchmark::State& state) {
+    static const Setup setup;
+    connect_response_unit();
+    for (auto _ : state) old_write_response();
+}
+BENCHMARK(BM_OldPhase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Phase(benchmark::State& state) {
+    static const Setup setup;
+    connect_response_unit();
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) design::write_response_threads(FS, symbol_period(), M, N, threads);
+}
+BENCHMARK(BM_Phase)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,172 @@
+// cos_many eight lanes at a time with AVX-512: the operations of fast_sin_cos
+// (sin_cos_fast.h) for the cosine, in the same order, lane by lane, with the
+// FMA instruction only inside TwoProduct, where it gives the same exact pair
+// as the scalar version. Lanes outside the fast range or undecided by the
+// rounding test take the scalar crmath::cos. Built with -mavx512f -mavx512dq -mfma;
+// called only on processors that have AVX-512F and DQ. This file shares no inline function
+// with the rest of the library (only constants and tables), so nothing
+// compiled for AVX-512 can be picked up by the scalar code.
+#if defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__FMA__)
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crmath/crmath.h"
+#include "crmath/sin_cos_constants.h"
+#include "crmath/sin_cos_internal.h"
+#include "crmath/trig_tables.h"
+
+namespace crmath::detail {
+namespace {
+
+struct Pair8 {
+    __m512d hi, lo;
+};
+
+inline Pair8 two_sum8(__m512d a, __m512d b) {
+    __m512d h = _mm512_add_pd(a, b);
+    __m512d bv = _mm512_sub_pd(h, a);
+    __m512d av = _mm512_sub_pd(h, bv);
+    __m512d l = _mm512_add_pd(_mm512_sub_pd(a, av), _mm512_sub_pd(b, bv));
+    return {h, l};
+}
+
+inline Pair8 fast_two_sum8(__m512d a, __m512d b) {
+    __m512d h = _mm512_add_pd(a, b);
+    return {h, _mm512_sub_pd(b, _mm512_sub_pd(h, a))};
+}
+
+inline Pair8 two_product8(__m512d a, __m512d b) {
+    __m512d p = _mm512_mul_pd(a, b);
+    return {p, _mm512_fmsub_pd(a, b, p)};
+}
+
+inline __m512d neg8(__m512d a) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)))); }
+
+// One vector: y gets the decided lanes; the returned mask (bit per lane)
+// names the lanes that must take the scalar function.
+inline int cos8(__m512d x, double* y) {
+    const __m512i abs_mask = _mm512_set1_epi64(0x7fffffffffffffffll);
+    __m512i xb = _mm512_and_si512(_mm512_castpd_si512(x), abs_mask);
+    __mmask8 in_range = _mm512_cmpge_epu64_mask(xb, _mm512_set1_epi64(static_cast<long long>(fast_range_low_bits))) &
+                        _mm512_cmplt_epu64_mask(xb, _mm512_set1_epi64(static_cast<long long>(fast_range_high_bits)));
+
+    __m512d t = _mm512_mul_pd(x, _mm512_set1_pd(inv_pi_256));
+    __m512d big = _mm512_add_pd(t, _mm512_set1_pd(round_shifter));
+    __m512d kd = _mm512_sub_pd(big, _mm512_set1_pd(round_shifter));
+    __m512i idx = _mm512_slli_epi64(_mm512_and_si512(_mm512_castpd_si512(big), _mm512_set1_epi64(511)), 2);
+
+    __m512d a = _mm512_sub_pd(x, _mm512_mul_pd(kd, _mm512_set1_pd(cw_c1)));
+    Pair8 s1 = two_sum8(a, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c2))));
+    Pair8 s2 = two_sum8(s1.hi, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c3))));
+    __m512d tail = _mm512_sub_pd(_mm512_add_pd(s1.lo, s2.lo), _mm512_mul_pd(kd, _mm512_set1_pd(cw_c4)));
+    Pair8 r = fast_two_sum8(s2.hi, tail);
+
+    // Table rows {cos hi, cos lo, sin hi, sin lo}: four gathers.
+    const double* base = &cos_sin_table[0].cos_hi;
+    __m512d cos_hi = _mm512_i64gather_pd(idx, base, 8);
+    __m512d cos_lo = _mm512_i64gather_pd(idx, base + 1, 8);
+    __m512d sin_hi = _mm512_i64gather_pd(idx, base + 2, 8);
+    __m512d sin_lo = _mm512_i64gather_pd(idx, base + 3, 8);
+
+    Pair8 p = two_product8(r.hi, r.hi);
+    __m512d r2lo = _mm512_add_pd(p.lo, _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mul_pd(r.hi, r.lo)));
+    __m512d ph2 = _mm512_mul_pd(p.hi, p.hi);
+    __m512d ch = _mm512_mul_pd(p.hi, _mm512_set1_pd(0.5));
+    __m512d cpoly = _mm512_sub_pd(
+        _mm512_set1_pd(inv24),
+        _mm512_mul_pd(p.hi, _mm512_sub_pd(_mm512_set1_pd(inv720), _mm512_mul_pd(p.hi, _mm512_set1_pd(inv40320)))));
+    __m512d cl = _mm512_sub_pd(_mm512_mul_pd(r2lo, _mm512_set1_pd(0.5)), _mm512_mul_pd(ph2, cpoly));
+    __m512d spoly = _mm512_sub_pd(
+        _mm512_set1_pd(inv120),
+        _mm512_mul_pd(p.hi, _mm512_sub_pd(_mm512_set1_pd(inv5040), _mm512_mul_pd(p.hi, _mm512_set1_pd(inv362880)))));
+    __m512d sigma = _mm512_add_pd(
+        _mm512_mul_pd(p.hi, _mm512_set1_pd(m_inv6)),
+        _mm512_add_pd(_mm512_mul_pd(r2lo, _mm512_set1_pd(m_inv6)), _mm512_mul_pd(ph2, spoly)));
+
+    Pair8 sr = two_product8(sin_hi, r.hi);
+    __m512d am = _mm512_add_pd(sr.lo, _mm512_add_pd(_mm512_mul_pd(sin_hi, r.lo), _mm512_mul_pd(sin_lo, r.hi)));
+    Pair8 cc = two_product8(cos_hi, ch);
+    __m512d srs = _mm512_mul_pd(sr.hi, sigma);
+
+    __m512d small = _mm512_sub_pd(_mm512_sub_pd(cos_lo, am), cc.lo);
+    small = _mm512_sub_pd(small, _mm512_add_pd(_mm512_mul_pd(cos_hi, cl), _mm512_mul_pd(cos_lo, ch)));
+    small = _mm512_sub_pd(small, _mm512_mul_pd(am, sigma));
+    Pair8 u1 = two_sum8(cos_hi, neg8(sr.hi));
+    Pair8 u2 = two_sum8(neg8(cc.hi), neg8(srs));
+    Pair8 u3 = fast_two_sum8(u1.hi, u2.hi);
+    __m512d low = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(u1.lo, u2.lo), u3.lo), small);
+    Pair8 res = fast_two_sum8(u3.hi, low);
+
+    __m512i hb = _mm512_and_si512(_mm512_castpd_si512(res.hi), abs_mask);
+    __m512d err = _mm512_mul_pd(_mm512_castsi512_pd(hb), _mm512_set1_pd(rounding_test_factor));
+    __m512d half_gap = _mm512_mul_pd(
+        _mm512_castsi512_pd(_mm512_and_si512(hb, _mm512_set1_epi64(0x7ff0000000000000ll))), _mm512_set1_pd(0x1p-53));
+    __mmask8 mantissa_zero =
+        _mm512_cmpeq_epi64_mask(_mm512_and_si512(hb, _mm512_set1_epi64(0x000fffffffffffffll)), _mm512_setzero_si512());
+    half_gap = _mm512_mask_mul_pd(half_gap, mantissa_zero, half_gap, _mm512_set1_pd(0.5));
+    __m512d lo_abs = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(res.lo), abs_mask));
+    __mmask8 decided = _mm512_cmp_pd_mask(_mm512_add_pd(lo_abs, err), half_gap, _CMP_LT_OQ) & in_range;
+
+    _mm512_storeu_pd(y, res.hi);
+    return (~static_cast<int>(decided)) & 0xff;
+}
+
+inline void finish_lanes(int undecided, const double* xs, double* y) {
+    while (undecided) {
+        int lane = __builtin_ctz(static_cast<unsigned>(undecided));
+        y[lane] = crmath::cos(xs[lane]);
+        undecided &= undecided - 1;
+    }
+}
+
+}  // namespace
+
+void cos_many_avx512(const double* x, double* y, std::size_t n) {
+    std::size_t i = 0;
+    // Two independent vectors per step let the processor overlap their
+    // dependency chains.
+    for (; i + 16 <= n; i += 16) {
+        __m512d xa = _mm512_loadu_pd(x + i);
+        __m512d xb = _mm512_loadu_pd(x + i + 8);
+        alignas(64) double xs[16];
+        _mm512_store_pd(xs, xa);
+        _mm512_store_pd(xs + 8, xb);
+        int ua = cos8(xa, y + i);
+        int ub = cos8(xb, y + i + 8);
+        if (ua | ub) {
+            finish_lanes(ua, xs, y + i);
+            finish_lanes(ub, xs + 8, y + i + 8);
+        }
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m512d xa = _mm512_loadu_pd(x + i);
+        alignas(64) double xs[8];
+        _mm512_store_pd(xs, xa);
+        int ua = cos8(xa, y + i);
+        if (ua) finish_lanes(ua, xs, y + i);
+    }
+    for (; i < n; ++i) y[i] = crmath::cos(x[i]);
+}
+
+}  // namespace crmath::detail
+
+#else
+
+// Built without the instruction set: the scalar loop.
+#include <cstddef>
+
+#include "crmath/crmath.h"
+#include "crmath/sin_cos_internal.h"
+
+namespace crmath::detail {
+
+void cos_many_avx512(const double* x, double* y, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = crmath::cos(x[i]);
+}
+
+}  // namespace crmath::detail
+
+#endif

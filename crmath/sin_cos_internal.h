@@ -1,0 +1,26 @@
+// Internal entry points of sin and cos, for the vector cosine and the tests.
+#pragma once
+
+#include <cstddef>
+
+namespace crmath::detail {
+
+// The accurate path alone, for any finite |x| >= 2^-27: the correctly
+// rounded sin (is_sin) or cos of x. *level (if given) receives the number of
+// 64-bit fraction words that decided (3 or 6; 0 would mean undecided).
+double accurate_sin_cos(double x, bool is_sin, int* level);
+
+// Which step decided a result.
+enum class SinCosPath { special, tiny, fast, accurate };
+SinCosPath sin_cos_path(double x, bool is_sin);
+
+// cos_many with a chosen vector width: 1 (scalar), 4 (AVX2) or 8 (AVX-512).
+// The caller makes sure the processor has the instructions.
+void cos_many_width(const double* x, double* y, std::size_t n, int width);
+void cos_many_avx2(const double* x, double* y, std::size_t n);
+void cos_many_avx512(const double* x, double* y, std::size_t n);
+
+// The widest width this processor supports (8, 4 or 1).
+int cos_many_best_width();
+
+}  // namespace crmath::detail
