@@ -1,14 +1,14 @@
-// Processor exceptions: a vectored exception handler takes the hardware
-// exception codes before any frame-based handler and hands them to the
-// layer's filter with their kind and context; anything else that no one
-// handles reaches the unhandled-exception filter.
+// Processor exceptions. A fault that no handler of the code it struck in
+// takes (the system's own routines catch some access violations on purpose)
+// reaches the unhandled-exception filter, which hands it to the layer's
+// filter with its kind and context.
 //
-// A stack overflow cannot be reported on the thread that ran out of stack:
-// its handler runs in the few kilobytes below the guard page, far too little
-// for a report with a traceback. A thread with a stack of its own is started
-// with the handler and waits; the overflowing thread only copies its context
-// and wakes it, and the waiting thread writes the report and ends the
-// process.
+// A stack overflow cannot wait for that, nor be reported on the thread that
+// ran out of stack: its handlers run in the few kilobytes below the guard
+// page, far too little for a report with a traceback. A vectored handler,
+// called before any other, takes it; the overflowing thread only copies its
+// context and wakes a thread that was started with a stack of its own and
+// waits, and that thread writes the report and ends the process.
 #include <windows.h>
 
 #include <atomic>
@@ -87,14 +87,11 @@ LONG take_fault(EXCEPTION_POINTERS* pointers, ExceptionKind kind) {
 }
 
 LONG WINAPI on_vectored_exception(EXCEPTION_POINTERS* pointers) {
-    ExceptionKind kind;
-    if (!kind_of(pointers->ExceptionRecord->ExceptionCode, &kind) || kind == ExceptionKind::unknown)
-        return EXCEPTION_CONTINUE_SEARCH;
-    return take_fault(pointers, kind);
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    return take_fault(pointers, ExceptionKind::stack_overflow);
 }
 
-// The last resort: an exception nobody handled, of a kind the vectored
-// handler let pass.
+// An exception that no handler took: a fault of the program's own.
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* pointers) {
     ExceptionKind kind;
     if (!kind_of(pointers->ExceptionRecord->ExceptionCode, &kind)) kind = ExceptionKind::unknown;
