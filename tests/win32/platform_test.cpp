@@ -12,9 +12,11 @@
 
 #include <xmmintrin.h>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "platform/platform.h"
+#include "textio/input.h"
 #include "textio/output.h"
 #include "textio/units.h"
 
@@ -77,6 +79,53 @@ TEST_F(Win32Files, ConsoleBuffersAreTheConsole) {
             << name;
         ::CloseHandle(console);
     }
+}
+
+// Key presses put into the console's input buffer, as if typed.
+void type_into(HANDLE input, const std::string& text) {
+    std::vector<INPUT_RECORD> records;
+    for (char c : text) {
+        INPUT_RECORD record{};
+        record.EventType = KEY_EVENT;
+        record.Event.KeyEvent.wRepeatCount = 1;
+        record.Event.KeyEvent.wVirtualKeyCode = c == '\r' ? VK_RETURN : 0;
+        record.Event.KeyEvent.uChar.AsciiChar = c;
+        record.Event.KeyEvent.bKeyDown = TRUE;
+        records.push_back(record);
+        record.Event.KeyEvent.bKeyDown = FALSE;
+        records.push_back(record);
+    }
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleInputA(input, records.data(), static_cast<DWORD>(records.size()), &written));
+    ASSERT_EQ(written, records.size());
+}
+
+// A console read gives one typed line with its CR LF; through the console
+// input unit a name fills its field and Ctrl-Z alone on a line is the end
+// of input.
+TEST(Win32Console, TypedLinesEndInCrLfAndCtrlZAloneEndsTheInput) {
+    if (!win32_test::has_console()) GTEST_SKIP() << "no console: run with a terminal on standard input";
+    HANDLE input = ::CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT));
+    ::FlushConsoleInputBuffer(input);
+    const platform::Handle handle = reinterpret_cast<platform::Handle>(input);
+
+    type_into(input, "two words\r");
+    char buffer[64];
+    platform::ReadResult read = platform::read(handle, buffer, sizeof buffer);
+    ASSERT_EQ(read.status, platform::ReadStatus::ok);
+    EXPECT_EQ(std::string(buffer, read.count), "two words\r\n");
+
+    type_into(input, "  list.txt\r\x1a\r");
+    textio::connect_console_input_to(handle);
+    char field[70];
+    EXPECT_EQ(textio::read_text_field(textio::console_input_unit, field, sizeof field, sizeof field, true), 0);
+    EXPECT_EQ(std::string(field, sizeof field), "  list.txt" + std::string(60, ' '));
+    EXPECT_EQ(textio::read_text_field(textio::console_input_unit, field, sizeof field, sizeof field, true), 24);
+    textio::connect_console_input_to(platform::standard_input());
+    ::CloseHandle(input);
 }
 
 TEST_F(Win32Files, SecondWriterOfTheSameFileIsReadOnly) {
