@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/open_failure.h"
 
 namespace platform {
 
-namespace {
-
-OpenFailure failure_of(DWORD code) {
+// The conditions of OPEN's error table: no such file or path (29); invalid
+// name, bad path syntax, name too long (43); file exists (10); access denied
+// or write-protected medium (9); no such drive, bad unit, device not ready
+// (42); everything else (30) keeps its code.
+OpenFailure open_failure_of(unsigned long code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -36,6 +39,8 @@ OpenFailure failure_of(DWORD code) {
     }
 }
 
+namespace {
+
 OpenResult failed(OpenFailure failure, DWORD code) { return {no_handle, failure, static_cast<int>(code)}; }
 
 OpenResult opened(HANDLE handle) { return {reinterpret_cast<Handle>(handle), OpenFailure::none, 0}; }
@@ -59,7 +64,7 @@ OpenResult open_file(const std::string& path, OpenMode mode) {
     }
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = ::GetLastError();
-        return failed(failure_of(code), code);
+        return failed(open_failure_of(code), code);
     }
     return opened(handle);
 }
@@ -72,7 +77,7 @@ OpenResult open_device(const std::string& device_name) {
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = ::GetLastError();
-        OpenFailure failure = failure_of(code);
+        OpenFailure failure = open_failure_of(code);
         if (failure == OpenFailure::not_found || failure == OpenFailure::invalid_name) failure = OpenFailure::no_device;
         return failed(failure, code);
     }

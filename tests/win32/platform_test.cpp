@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "platform/platform.h"
+#include "platform/win32/open_failure.h"
 #include "textio/input.h"
 #include "textio/output.h"
 #include "textio/units.h"
@@ -189,6 +190,28 @@ TEST_F(Win32Files, OpenFailuresMapToTheirErrorNumbers) {
         platform::open_file(file(std::string(300, 'n') + ".txt"), platform::OpenMode::read_write_deny_writers);
     EXPECT_EQ(long_name.failure, platform::OpenFailure::invalid_name);
     EXPECT_EQ(long_name.system_error, ERROR_FILENAME_EXCED_RANGE);
+}
+
+// Every code of OPEN's error table, including those wine never gives (a
+// missing drive is ERROR_PATH_NOT_FOUND there, and a write-protected medium
+// needs one).
+TEST(Win32OpenFailure, SystemCodesMapToTheConditionsOfTheErrorTable) {
+    using platform::OpenFailure;
+    struct Case {
+        unsigned long code;
+        OpenFailure failure;
+    };
+    const Case cases[] = {
+        {ERROR_FILE_NOT_FOUND, OpenFailure::not_found},      {ERROR_PATH_NOT_FOUND, OpenFailure::not_found},
+        {ERROR_INVALID_NAME, OpenFailure::invalid_name},     {ERROR_BAD_PATHNAME, OpenFailure::invalid_name},
+        {ERROR_FILENAME_EXCED_RANGE, OpenFailure::invalid_name}, {ERROR_FILE_EXISTS, OpenFailure::exists},
+        {ERROR_ALREADY_EXISTS, OpenFailure::exists},         {ERROR_ACCESS_DENIED, OpenFailure::access_denied},
+        {ERROR_WRITE_PROTECT, OpenFailure::access_denied},   {ERROR_SHARING_VIOLATION, OpenFailure::sharing_violation},
+        {ERROR_INVALID_DRIVE, OpenFailure::no_device},       {ERROR_BAD_UNIT, OpenFailure::no_device},
+        {ERROR_NOT_READY, OpenFailure::no_device},           {ERROR_TOO_MANY_OPEN_FILES, OpenFailure::other},
+        {ERROR_DISK_FULL, OpenFailure::other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::open_failure_of(c.code), c.failure) << c.code;
 }
 
 TEST_F(Win32Files, AbsoluteNamesAreFormedFromTheWorkingDirectory) {
