@@ -46,9 +46,9 @@ struct ChildResult {
 
 // Runs `command_line` (a program of this directory and its arguments). With
 // `on_ready`, the program's standard input stays open until it has written
-// "ready", then on_ready(process information) runs and the program has ten
-// seconds to end by itself; then its input is closed.
-using OnReady = std::function<void(const PROCESS_INFORMATION&)>;
+// "ready", then on_ready(process information) runs and, when it says so,
+// the program has ten seconds to end by itself; then its input is closed.
+using OnReady = std::function<bool(const PROCESS_INFORMATION&)>;
 inline ChildResult run_child(const std::string& command_line, DWORD creation_flags = 0, const OnReady& on_ready = {}) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
@@ -81,8 +81,7 @@ inline ChildResult run_child(const std::string& command_line, DWORD creation_fla
         while (result.out.find("ready") == std::string::npos &&
                ::ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
             result.out.append(buffer, got);
-        on_ready(process);
-        ::WaitForSingleObject(process.hProcess, 10000);
+        if (on_ready(process)) ::WaitForSingleObject(process.hProcess, 10000);
     }
     ::CloseHandle(in_write);
     result.out += read_all(out_read);

@@ -84,7 +84,10 @@ TEST_P(Win32Events, EndWithTheEventsStatusAndReport) {
     ASSERT_TRUE(::SetConsoleCtrlHandler(let_pass, TRUE));
     bool delivered = false;
     win32_test::ChildResult result = win32_test::run_child(
-        "fault_program.exe wait", 0, [&](const PROCESS_INFORMATION&) { delivered = ::GenerateConsoleCtrlEvent(c.event, 0); });
+        "fault_program.exe wait", 0, [&](const PROCESS_INFORMATION&) {
+            delivered = ::GenerateConsoleCtrlEvent(c.event, 0);
+            return delivered;
+        });
     ::SetConsoleCtrlHandler(let_pass, FALSE);
     // wine 8 refuses to generate control-BREAK (ERROR_INVALID_HANDLE).
     if (!delivered && c.event == CTRL_BREAK_EVENT) GTEST_SKIP() << "the system does not generate control-BREAK";
