@@ -70,7 +70,8 @@ TEST_F(Files, BlanksAroundANameAreDroppedAndDiagnosticsShowTheAbsolutePath) {
     // first write fails once the list file is complete.
     e2e::RunResult result = run(typical("out.txt" + std::string(63, ' '), "  out.txt", "resp.txt"));
     EXPECT_EQ(result.status, 47);
-    expect_report(result, "quill: severe (47): write to READONLY file, unit 8, file " + dir_.file("out.txt") + "\r\n");
+    expect_report(result, "quill: severe (47): write to READONLY file, unit 8, file " + e2e::program_path(dir_.file("out.txt")) +
+                               "\r\n");
     EXPECT_EQ(e2e::lines_of(file("out.txt")).size(), 65u);
     EXPECT_EQ(file("resp.txt"), "");
 }
@@ -84,9 +85,10 @@ TEST_F(Files, OpenFailuresMapToTheirErrorNumbers) {
     };
     const Case cases[] = {
         {"", 29, "quill: severe (29): file not found, unit 10, file \r\n"},
-        {"nodir/x.txt", 29, "quill: severe (29): file not found, unit 10, file " + dir_.file("nodir/x.txt") + "\r\n"},
-        {"adir", 9, "quill: severe (9): permission to access file denied, unit 10, file " + dir_.file("adir") + "\r\n"},
-        {std::string("ab\0cd", 5), 43, "quill: severe (43): file name specification error, unit 10, file " + dir_.file("ab")},
+        {"nodir/x.txt", 29, "quill: severe (29): file not found, unit 10, file " + e2e::program_path(dir_.file("nodir/x.txt")) + "\r\n"},
+        {"adir", 9, "quill: severe (9): permission to access file denied, unit 10, file " + e2e::program_path(dir_.file("adir")) + "\r\n"},
+        {std::string("ab\0cd", 5), 43, "quill: severe (43): file name specification error, unit 10, file " +
+                                                  e2e::program_path(dir_.file("ab"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +100,21 @@ TEST_F(Files, OpenFailuresMapToTheirErrorNumbers) {
     }
 }
 
+// A name with a wildcard character: an ordinary name on POSIX, a name the
+// file system refuses on Windows.
+TEST_F(Files, ANameWithAWildcardIsAFileHereOrRefusedOnWindows) {
+    e2e::RunResult result = run(typical("a*b.txt", "p", "r"));
+    if (e2e::windows_program()) {
+        EXPECT_EQ(result.status, 43);
+        expect_report(result, "quill: severe (43): file name specification error, unit 10, file " +
+                                  e2e::program_path(dir_.file("a*b.txt")) + "\r\n");
+        EXPECT_FALSE(e2e::file_exists(dir_.file("a*b.txt")));
+    } else {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(e2e::lines_of(file("a*b.txt")).size(), 65u);
+    }
+}
+
 TEST_F(Files, AReadOnlyFileIsOpenedAndItsFirstWriteIsRefused) {
     e2e::write_file(dir_.file("ro.txt"), "old\r\n");
     chmod(dir_.file("ro.txt").c_str(), 0444);
@@ -106,7 +123,8 @@ TEST_F(Files, AReadOnlyFileIsOpenedAndItsFirstWriteIsRefused) {
     e2e::RunResult result = run(typical("list.txt", "ro.txt", "resp.txt"), options);
     if (result.status == 126) GTEST_SKIP() << "cannot drop privileges here";
     EXPECT_EQ(result.out, e2e::all_prompts());
-    expect_report(result, "quill: severe (47): write to READONLY file, unit 8, file " + dir_.file("ro.txt") + "\r\n");
+    expect_report(result, "quill: severe (47): write to READONLY file, unit 8, file " +
+                               e2e::program_path(dir_.file("ro.txt")) + "\r\n");
     EXPECT_EQ(result.status, 47);
     EXPECT_EQ(file("ro.txt"), "old\r\n");
     EXPECT_EQ(e2e::lines_of(file("list.txt")).size(), 65u);
@@ -132,10 +150,17 @@ TEST_F(Files, DeviceNamesConnectToTheStandardStreamsAndTheNullDevice) {
 TEST_F(Files, AFailedWriteShowsTheSystemErrorLineThenError38) {
     e2e::RunResult result = run(typical("/dev/full", "p", "r"));
     EXPECT_EQ(result.status, 38);
+    // The system's own text for a full disk: ENOSPC here; ERROR_DISK_FULL on
+    // Windows, whose text wine words in its own way.
     std::string system_line = "quill: No space left on device\r\n";
+    if (e2e::windows_program()) {
+        system_line = "quill: There is not enough space on the disk.\r\n";
+        if (result.err.rfind("quill: Disk full.\r\n", 0) == 0) system_line = "quill: Disk full.\r\n";
+    }
     ASSERT_EQ(result.err.substr(0, system_line.size()), system_line) << result.err;
     std::string rest = result.err.substr(system_line.size());
-    std::string line = "quill: severe (38): error during write, unit 10, file /dev/full\r\n";
+    std::string line =
+        "quill: severe (38): error during write, unit 10, file " + e2e::program_path("/dev/full") + "\r\n";
     ASSERT_EQ(rest.substr(0, line.size()), line) << result.err;
     expect_traceback(rest.substr(line.size()));
 }

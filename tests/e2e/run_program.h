@@ -22,6 +22,52 @@
 
 namespace e2e {
 
+// The command that starts the program under test: the words of the
+// environment variable RRC_PROGRAM_COMMAND (for example
+// "wine /build-win/rrcdesign.exe"), or the binary of this build.
+inline std::vector<std::string> program_command() {
+    std::vector<std::string> words;
+    const char* command = std::getenv("RRC_PROGRAM_COMMAND");
+    std::string text = command != nullptr ? command : "";
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
+        std::size_t end = text.find_first_of(" \t", at);
+        if (end == std::string::npos) end = text.size();
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    if (words.empty()) words.push_back(RRCDESIGN_BINARY);
+    return words;
+}
+
+// Whether the program under test is the Windows build (run through wine):
+// its absolute names, its system's error texts and its file-name rules are
+// Windows ones.
+inline bool windows_program() {
+    const std::string last = program_command().back();
+    return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+// The program's absolute name for a path of this system: wine shows the
+// root of the Unix file system as drive Z: with backslashes.
+inline std::string program_path(const std::string& path) {
+    if (!windows_program()) return path;
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// Replaces the calling (child) process by the program under test.
+[[noreturn]] inline void exec_program() {
+    std::vector<std::string> words = program_command();
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
+    _exit(127);
+}
+
 enum class InputFrom { file, pipe };
 
 inline void PrintTo(InputFrom from, std::ostream* os) { *os << (from == InputFrom::file ? "file" : "pipe"); }
@@ -131,8 +177,7 @@ inline RunResult run_program(const std::string& dir, const std::string& input, c
             struct passwd* nobody = getpwnam("nobody");
             if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(126);
         }
-        execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program();
     }
     close(out_pipe[1]);
     close(err_pipe[1]);

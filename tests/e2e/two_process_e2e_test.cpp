@@ -30,8 +30,7 @@ public:
             dup2(err[1], 2);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
             if (chdir(dir.c_str()) != 0) _exit(127);
-            execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-            _exit(127);
+            e2e::exec_program();
         }
         if (pid_ < 0) std::abort();
         close(in[0]);
@@ -141,7 +140,8 @@ TEST(TwoProcesses, TheSecondOnTheSameNamesIsRefusedAtItsFirstWrite) {
     EXPECT_EQ(b.term_signal(), 0);
     EXPECT_EQ(b.status(), 47);
     EXPECT_EQ(b.out(), e2e::all_prompts());
-    const std::string line = "quill: severe (47): write to READONLY file, unit 10, file " + dir.file("list.txt") + "\r\n";
+    const std::string line = "quill: severe (47): write to READONLY file, unit 10, file " +
+                            e2e::program_path(dir.file("list.txt")) + "\r\n";
     ASSERT_EQ(b.err().substr(0, line.size()), line) << b.err();
     EXPECT_EQ(b.err().substr(line.size(), e2e::traceback_header.size()), e2e::traceback_header) << b.err();
 }

@@ -25,7 +25,7 @@ TEST(UnwritableDirectory, ANewFileThereIsRefusedWithPermissionDenied) {
         e2e::RunResult result =
             e2e::run_program(dir.path(), e2e::answers(c.list, c.poly, "resp.txt", "2400", "4", "8", "0.25"), options);
         const std::string line = "quill: severe (9): permission to access file denied, unit " + std::to_string(c.unit) +
-                                 ", file " + dir.file(c.refused) + "\r\n";
+                                 ", file " + e2e::program_path(dir.file(c.refused)) + "\r\n";
         EXPECT_EQ(result.status, 9) << result.err;
         EXPECT_EQ(result.err.substr(0, line.size()), line);
         EXPECT_EQ(result.err.substr(line.size(), e2e::traceback_header.size()), e2e::traceback_header);

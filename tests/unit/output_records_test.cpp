@@ -1,11 +1,10 @@
 // Formatted and list-directed output statements, through to the exact bytes
 // of a file unit.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -28,12 +27,24 @@ using textio::text_item;
 constexpr int unit = 40;
 constexpr int unconnected_unit = 49;
 
+// A new directory under the system's temporary directory.
+std::string fresh_directory() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("rrcdesign-output-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(dir, error)) return dir.string();
+    }
+    return {};
+}
+
 // Each test writes unit 40 on a new file in a directory of its own.
 class OutputRecords : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/rrcdesign-output-XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = fresh_directory();
+        ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/out.txt";
         ASSERT_EQ(textio::open_unit(unit, path_.data(), path_.size(), textio::OpenStatus::unknown, true), 0);
     }

@@ -2,6 +2,7 @@
 // exact rounding checked against the C library on generated decimal strings.
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console_input_feed.h"
+#include "tests/support/program_fp_mode.h"
 #include "textio/text_to_number.h"
 
 namespace {
 
-using input_test::ProgramFloatingPointMode;
+using test_support::ProgramFloatingPointMode;
 
 TEST(TextToInt32, StatusesAndValues) {
     struct Case {
@@ -178,7 +179,18 @@ std::string exact_decimal(double value) {
 // The reference: the C library's exactly rounded conversion, in the
 // default floating-point mode. Returns false when it overflows.
 bool reference4(const std::string& text, std::uint32_t* bits) {
+#ifdef _WIN32
+    // mingw-w64's strtof rounds some subnormal midpoints to the smallest
+    // normal float (1.5 * 2^-149 gives 2^-126); libstdc++'s from_chars is
+    // exact. Out of range it leaves the value alone: strtof's zero or
+    // infinity stands then.
+    float value = 0.0f;
+    const char* begin = text.c_str() + (text[0] == '+' ? 1 : 0);
+    if (std::from_chars(begin, text.c_str() + text.size(), value).ec != std::errc())
+        value = std::strtof(text.c_str(), nullptr);
+#else
     float value = std::strtof(text.c_str(), nullptr);
+#endif
     *bits = std::bit_cast<std::uint32_t>(value);
     return !std::isinf(value);
 }

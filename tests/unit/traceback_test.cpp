@@ -78,7 +78,11 @@ TEST(AppendTraceback, ListsTheCallersFramesBehindTheLine) {
     ASSERT_EQ(rows.size() % row_length, 0u) << rows;
     for (std::size_t at = 0; at < rows.size(); at += row_length)
         EXPECT_TRUE(std::regex_match(rows.substr(at, row_length), row_layout)) << rows.substr(at, row_length);
+#ifdef _WIN32
+    EXPECT_EQ(rows.substr(0, 17), "unit_tests.exe   ");
+#else
     EXPECT_EQ(rows.substr(0, 17), "unit_tests       ");
+#endif
 }
 
 TEST(AppendTraceback, StopsWithTheOverflowNoticeWhenRowsDoNotFit) {

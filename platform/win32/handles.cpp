@@ -1,0 +1,101 @@
+// Standard handles, their kinds, reading, writing, positioning and closing of
+// handles, and the end of the process.
+#include <windows.h>
+
+#include <limits>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+HANDLE win_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+int last_error() { return static_cast<int>(::GetLastError()); }
+}  // namespace
+
+Handle standard_input() { return as_handle(::GetStdHandle(STD_INPUT_HANDLE)); }
+Handle standard_output() { return as_handle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+Handle standard_error() { return as_handle(::GetStdHandle(STD_ERROR_HANDLE)); }
+
+// A character device with a console mode is the console; NUL and a serial
+// port are character devices without one. A disk file is a disk file; a
+// pipe, a device and an unknown handle count as a pipe.
+HandleKind handle_kind(Handle handle) {
+    HANDLE h = win_handle(handle);
+    switch (::GetFileType(h)) {
+        case FILE_TYPE_DISK:
+            return HandleKind::disk_file;
+        case FILE_TYPE_CHAR: {
+            DWORD mode = 0;
+            return ::GetConsoleMode(h, &mode) ? HandleKind::console : HandleKind::pipe;
+        }
+        default:
+            return HandleKind::pipe;
+    }
+}
+
+// A console read gives one typed line with its CR LF. A read stopped by
+// control-C either fails with ERROR_OPERATION_ABORTED or, on a console,
+// returns 0 bytes with that code as the last error.
+ReadResult read(Handle handle, void* buffer, std::size_t size) {
+    DWORD asked = size > std::numeric_limits<DWORD>::max() ? std::numeric_limits<DWORD>::max()
+                                                           : static_cast<DWORD>(size);
+    DWORD got = 0;
+    ::SetLastError(ERROR_SUCCESS);
+    if (::ReadFile(win_handle(handle), buffer, asked, &got, nullptr)) {
+        if (got == 0 && asked > 0 && ::GetLastError() == ERROR_OPERATION_ABORTED)
+            return {ReadStatus::aborted, 0, ERROR_OPERATION_ABORTED};
+        return {ReadStatus::ok, got, 0};
+    }
+    int code = last_error();
+    switch (code) {
+        case ERROR_HANDLE_EOF:
+            return {ReadStatus::end_of_file, 0, code};
+        case ERROR_BROKEN_PIPE:
+            return {ReadStatus::broken_pipe, 0, code};
+        case ERROR_OPERATION_ABORTED:
+            return {ReadStatus::aborted, 0, code};
+        default:
+            return {ReadStatus::failed, 0, code};
+    }
+}
+
+// One WriteFile per request; a short count is carried on with the bytes
+// still missing.
+int write(Handle handle, const void* data, std::size_t size) {
+    const char* next = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+        DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD put = 0;
+        if (!::WriteFile(win_handle(handle), next, piece, &put, nullptr)) return last_error();
+        if (put == 0) return ERROR_WRITE_FAULT;  // no progress and no reason: give up rather than spin
+        next += put;
+        left -= put;
+    }
+    return 0;
+}
+
+int seek_relative(Handle handle, std::int64_t offset) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    if (!::SetFilePointerEx(win_handle(handle), distance, nullptr, FILE_CURRENT)) return last_error();
+    return 0;
+}
+
+int set_end_of_file(Handle handle) {
+    if (!::SetEndOfFile(win_handle(handle))) return last_error();
+    return 0;
+}
+
+int close(Handle handle) {
+    if (!::CloseHandle(win_handle(handle))) return last_error();
+    return 0;
+}
+
+void yield_processor() { ::SwitchToThread(); }
+
+void exit_process(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+}  // namespace platform
