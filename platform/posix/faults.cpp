@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/fault_context.h"
+#include "platform/posix/signal_sets.h"
 
 namespace platform {
 
@@ -120,6 +121,33 @@ void on_fault(int signal_number, siginfo_t* info, void* raw_context) {
     ::raise(signal_number);
 }
 
+// The first stack walk loads the unwinder, which must not happen inside the
+// fault handler; and it takes more stack than a small stack limit leaves
+// the program's thread at its start. So it is made on the alternate stack,
+// in the handler of a signal sent to this thread for that alone (SIGURG,
+// which the system otherwise ignores).
+void walk_once(int) {
+    std::uintptr_t pcs[4];
+    capture_stack(nullptr, pcs, 4);
+}
+
+void warm_up_stack_walk() {
+    struct sigaction action{};
+    action.sa_handler = walk_once;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    struct sigaction saved{};
+    if (::sigaction(SIGURG, &action, &saved) != 0) return;
+    sigset_t just_urgent;
+    sigemptyset(&just_urgent);
+    sigaddset(&just_urgent, SIGURG);
+    sigset_t mask;
+    ::pthread_sigmask(SIG_UNBLOCK, &just_urgent, &mask);
+    ::pthread_kill(::pthread_self(), SIGURG);
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGURG, &saved, nullptr);
+}
+
 }  // namespace
 
 StackBounds main_stack_bounds() { return stack_bounds; }
@@ -145,16 +173,18 @@ void install_exception_handler(ExceptionHandler handler) {
         ::sigaltstack(&alternate, nullptr);
     }
 
-    // The first stack walk loads the unwinder, which must not happen inside
-    // the fault handler.
-    std::uintptr_t warm_up[4];
-    capture_stack(nullptr, warm_up, 4);
-
     struct sigaction action{};
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal_number, &action, nullptr);
+
+    warm_up_stack_walk();
+
+    // A fault signal sent while the process started has waited for this.
+    sigset_t faults;
+    fill_fault_signals(&faults);
+    ::pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 }  // namespace platform
