@@ -144,13 +144,15 @@ enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
 using ConsoleEventHandler = void (*)(int event);
 void install_console_event_handler(ConsoleEventHandler handler);
 
-// Whether a console control event has been raised, waiting up to
-// grace_milliseconds for one when none is there yet (0: only look). True
-// means the handler has it or is about to have it, and will end the process:
-// a console read that failed or ended because the console went away (or
-// while control-C was pressed) is then no failure of its own. Only
+// Whether a console control event has been raised, for a console read from
+// `input` that failed or found the end of its input. When `input` is a
+// console that has gone away (a closed terminal or window), the system
+// raises the window-CLOSE event at about the same moment, and this waits a
+// short while (a quarter of a second) for it. True means the handler has
+// the event or is about to have it, and will end the process: the read's
+// failure is then the event's doing, not a failure of its own. Only
 // meaningful after install_console_event_handler.
-bool console_event_raised(int grace_milliseconds);
+bool console_event_raised(Handle input);
 
 // ---- processor exceptions and the call stack -------------------------------
 

@@ -46,12 +46,6 @@ std::vector<std::string> command_arguments;
 char fault_report_buffer[report_buffer_size];
 char event_report_buffer[report_buffer_size];
 
-// How long a console read that failed or ended at a terminal waits for the
-// hang-up event that the terminal's going away raises: the system delivers
-// it at about the same moment, and it is to win over the read's failure.
-// One input that ends at a terminal (control-Z, control-D) waits this long
-// before its error 24.
-constexpr int hang_up_grace_milliseconds = 250;
 
 bool layer_ending() { return layer_state.load() == LayerState::ending; }
 
@@ -249,8 +243,8 @@ void report_diagnostic(int number, ...) {
     }
 }
 
-void give_way_to_console_event(bool at_console) {
-    if (!platform::console_event_raised(at_console ? hang_up_grace_milliseconds : 0)) return;
+void give_way_to_console_event(const Unit& unit) {
+    if (!platform::console_event_raised(unit.handle)) return;
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 

@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -69,6 +71,20 @@ bool start_event_thread() {
     return started;
 }
 
+// An event signal sent to this very thread (not to the process) while it
+// held them blocked, before the event thread existed, would wait here for
+// ever: each is taken once and raised again for the process, where the
+// event thread takes it.
+void hand_over_own_events() {
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, signal_number);
+        struct timespec no_wait{0, 0};
+        if (::sigtimedwait(&just_this, nullptr, &no_wait) == signal_number) ::kill(::getpid(), signal_number);
+    }
+}
+
 }  // namespace
 
 // The signals are blocked in the program's thread (since begin_process), so
@@ -81,7 +97,10 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
-    if (start_event_thread()) return;
+    if (start_event_thread()) {
+        hand_over_own_events();
+        return;
+    }
 
     // No thread (no memory for its stack, a process limit): the events are
     // handled on the program's thread. Each blocks the others while it runs.
@@ -93,7 +112,17 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
 }
 
-bool console_event_raised(int grace_milliseconds) {
+// A terminal that has hung up answers every request with EIO; a live one,
+// also at the end of its input (control-D), still gives its settings.
+bool terminal_gone(Handle input) {
+    struct termios settings;
+    return ::tcgetattr(static_cast<int>(input), &settings) != 0 && errno == EIO;
+}
+
+bool console_event_raised(Handle input) {
+    // The hang-up signal is raised as the terminal goes, but the read may
+    // see the terminal gone before the event thread has the signal.
+    const int grace_milliseconds = terminal_gone(input) ? 250 : 0;
     for (int waited = 0;; ++waited) {
         if (event_taken.load()) return true;
         sigset_t pending;
