@@ -129,6 +129,7 @@ void on_fault(int signal_number, siginfo_t* info, void* raw_context) {
 void walk_once(int) {
     std::uintptr_t pcs[4];
     capture_stack(nullptr, pcs, 4);
+    stack_walk_ready.store(true);
 }
 
 void warm_up_stack_walk() {
@@ -152,12 +153,15 @@ void warm_up_stack_walk() {
 
 StackBounds main_stack_bounds() { return stack_bounds; }
 
+std::atomic<bool> stack_walk_ready{false};
+
 void install_exception_handler(ExceptionHandler handler) {
     installed_handler = handler;
-    find_main_stack_bounds();
 
     // The handler must have stack to run on when the thread's own stack is
-    // exhausted; the traceback needs a good deal of it.
+    // exhausted; the traceback needs a good deal of it. Nothing before the
+    // handler is in place may take heap memory (a fault there would find
+    // no handler).
     std::size_t size = 64 * 1024 + SIGSTKSZ;
     void* memory = alternate_stack_storage;
     if (size <= sizeof alternate_stack_storage) {
@@ -179,12 +183,14 @@ void install_exception_handler(ExceptionHandler handler) {
     sigemptyset(&action.sa_mask);
     for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal_number, &action, nullptr);
 
-    warm_up_stack_walk();
-
-    // A fault signal sent while the process started has waited for this.
+    // A fault signal sent while the process started has waited for this;
+    // and a real fault with its signal blocked would end the process.
     sigset_t faults;
     fill_fault_signals(&faults);
     ::pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+
+    warm_up_stack_walk();
+    find_main_stack_bounds();
 }
 
 }  // namespace platform
