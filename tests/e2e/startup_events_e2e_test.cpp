@@ -108,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringStart, ::testing::ValuesIn(start_s
 // a stack walk on the program's own stack. The run either completes or
 // reports its stack overflow; the process never dies of the fault.
 TEST(SmallStack, RunCompletesOrReportsTheOverflow) {
+#ifdef RRC_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' runtime needs more stack than 16 KiB";
+#endif
     for (int attempt = 0; attempt < 5; ++attempt) {
         e2e::TempDir dir;
         e2e::HostileSetup setup;
