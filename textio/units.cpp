@@ -161,7 +161,6 @@ int acquire_unit_record(std::int32_t number, Unit** result) {
 
 int acquire_unit(std::int32_t number, Unit** result) {
     Unit* unit = nullptr;
-    int error = 0;
     {
         std::lock_guard<std::mutex> guard(table_mutex);
         unit = lookup(number);
@@ -172,20 +171,20 @@ int acquire_unit(std::int32_t number, Unit** result) {
                 return 41;
             }
         }
-        if (!unit->connected) {
-            if (is_console_unit(number)) {
-                connect_console_unit(unit);
-            } else {
-                // This program writes only to units it opened; anything else
-                // is an open failure of a unit without a name.
-                error = 30;
-            }
-        }
     }
     *result = unit;
     if (held_by_this_thread(unit)) return 40;
+    // The unit's state is looked at only under its lock: the closing at the
+    // end of the run changes it under the lock and keeps the lock.
     take_lock(unit);
-    return error;
+    if (unit->connected) return 0;
+    if (is_console_unit(number)) {
+        connect_console_unit(unit);
+        return 0;
+    }
+    // This program writes only to units it opened; anything else is an open
+    // failure of a unit without a name.
+    return 30;
 }
 
 void release_unit(Unit* unit) {

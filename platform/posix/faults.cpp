@@ -122,10 +122,13 @@ void on_fault(int signal_number, siginfo_t* info, void* raw_context) {
 }
 
 // The first stack walk loads the unwinder, which must not happen inside the
-// fault handler; and it takes more stack than a small stack limit leaves
-// the program's thread at its start. So it is made on the alternate stack,
-// in the handler of a signal sent to this thread for that alone (SIGURG,
-// which the system otherwise ignores).
+// fault handler; and it takes more stack (some 10 KiB) than a small stack
+// limit leaves the program's thread at its start. Under such a limit it is
+// made on the alternate stack, in the handler of a signal sent to this
+// thread for that alone (SIGURG, which the system otherwise ignores);
+// otherwise, as usual, right here.
+constexpr rlim_t ample_stack = 1024 * 1024;
+
 void walk_once(int) {
     std::uintptr_t pcs[4];
     capture_stack(nullptr, pcs, 4);
@@ -133,6 +136,11 @@ void walk_once(int) {
 }
 
 void warm_up_stack_walk() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= ample_stack) {
+        walk_once(0);
+        return;
+    }
     struct sigaction action{};
     action.sa_handler = walk_once;
     action.sa_flags = SA_ONSTACK;
