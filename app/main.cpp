@@ -2,9 +2,11 @@
 // the driver once and finish the layer.
 #include "app/command_line.h"
 #include "design/design.h"
+#include "platform/platform.h"
 #include "textio/diagnostics.h"
 
 int main(int argc, char** argv) {
+    platform::begin_process();
     if (const auto status = app::answer_command_line(argc, argv)) return *status;
     textio::start_layer(argc, argv);
     design::run_driver();

@@ -23,7 +23,27 @@ Handle standard_output();
 Handle standard_error();
 HandleKind handle_kind(Handle handle);
 
+// ---- start of the process --------------------------------------------------
+
+// The first call of the process entry, before anything else runs:
+// - the console control events are held back (not lost) until
+//   install_console_event_handler takes them, so that an event during
+//   start-up is reported like any other;
+// - fault signals sent by another process are held back the same way until
+//   install_exception_handler (a real fault before then still ends the
+//   process as the system does);
+// - a standard input, output or error handle that the process was started
+//   without is connected to the null device, so that no file the program
+//   opens can take its place and receive another stream's bytes;
+// - a write to a pipe without a reader, or beyond the process's file-size
+//   limit, fails with an error code (see write) instead of ending the
+//   process.
+// Takes no heap memory. A second call does nothing more.
+void begin_process();
+
 // ---- reading ---------------------------------------------------------------
+// A handle inherited in non-blocking mode is waited on until it has data
+// (or can take more, for writing): "would block" is never a failure.
 
 enum class ReadStatus {
     ok,           // count bytes read (0 means end of input)
@@ -41,9 +61,15 @@ ReadResult read(Handle handle, void* buffer, std::size_t size);
 
 // ---- writing and positioning (each returns 0 or the system error code) -----
 
-// Writes all of the bytes with one system write (the caller keeps pieces at
-// or below the block size).
-int write(Handle handle, const void* data, std::size_t size);
+// Writes all of the bytes: one system write, continued with the bytes still
+// missing when the system takes fewer (the caller keeps pieces at or below
+// the block size). When it fails and `written` is given, *written is the
+// number of bytes that reached the handle before the failure (0 to size-1);
+// on success it is size. A pipe whose reader has gone gives EPIPE (Win32:
+// the system's broken-pipe code), a disk that is full or a file at the
+// process's size limit the system's code for that, never the end of the
+// process.
+int write(Handle handle, const void* data, std::size_t size, std::size_t* written = nullptr);
 int seek_relative(Handle handle, std::int64_t offset);
 // Sets the end of the file at the current file position.
 int set_end_of_file(Handle handle);
@@ -73,6 +99,11 @@ struct OpenResult {
     OpenFailure failure;
     int system_error;
 };
+//
+// A named pipe (FIFO) opened with read_write_deny_writers is opened for
+// writing only, as a shell's ">" does: the open waits until a reader has it
+// open, and a write after the last reader has gone fails (broken pipe). It
+// is a pipe, not a disk file (handle_kind).
 OpenResult open_file(const std::string& path, OpenMode mode);
 
 // Devices named by the program's device table: "NUL", "PRN", "COM1".."COM4",
@@ -88,6 +119,10 @@ std::string absolute_path(const std::string& name);
 // The system's text for an error code, ending with its own line break (CR LF);
 // nothing when the system has no text for the code.
 std::optional<std::string> system_error_text(int code);
+// The same into a caller's buffer, cut to capacity - 1 bytes and ended by a
+// NUL; returns the length, 0 when the system has no text for the code. Takes
+// no heap memory and no lock, so a fault or event report can use it.
+std::size_t system_error_text(int code, char* buffer, std::size_t capacity);
 
 // ---- floating point --------------------------------------------------------
 
@@ -98,10 +133,26 @@ void clear_floating_point_status();
 // ---- console control events ------------------------------------------------
 
 // 0 control-C, 1 control-BREAK, 2 window-CLOSE. The handler runs on a thread
-// of its own while the program's thread goes on.
+// of its own while the program's thread goes on; it is not expected to
+// return (it ends the process). Events held back since begin_process are
+// handed to it once it is installed. The thread is started with a small
+// explicit stack (64 KiB); when it cannot be started at all, the handler is
+// called on the program's thread instead, interrupting it wherever it is
+// (so the handler must then take no heap memory and no lock that the
+// program's thread may hold).
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
 using ConsoleEventHandler = void (*)(int event);
 void install_console_event_handler(ConsoleEventHandler handler);
+
+// Whether a console control event has been raised, for a console read from
+// `input` that failed or found the end of its input. When `input` is a
+// console that has gone away (a closed terminal or window), the system
+// raises the window-CLOSE event at about the same moment, and this waits a
+// short while (a quarter of a second) for it. True means the handler has
+// the event or is about to have it, and will end the process: the read's
+// failure is then the event's doing, not a failure of its own. Only
+// meaningful after install_console_event_handler.
+bool console_event_raised(Handle input);
 
 // ---- processor exceptions and the call stack -------------------------------
 
@@ -125,6 +176,9 @@ enum class ExceptionKind {
 struct FaultContext;
 // Runs on the faulting thread (on an alternate stack); must not return.
 using ExceptionHandler = void (*)(ExceptionKind kind, const FaultContext* context);
+// Installs the handler first, then prepares the stack walk (on a stack of
+// its own, so that a small stack limit cannot make the preparation fail),
+// then lets fault signals held back since begin_process through.
 void install_exception_handler(ExceptionHandler handler);
 
 // Program counters of the call stack, innermost first: from the caller of
@@ -144,6 +198,10 @@ std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity)
 // ---- process ----------------------------------------------------------------
 
 void yield_processor();
+// Ends the process with the status. A write already under way on another
+// thread is first let finish (for up to about a second), and one that
+// starts after this call never begins: the end of the process never cuts a
+// record in two.
 [[noreturn]] void exit_process(int status);
 
 }  // namespace platform

@@ -47,6 +47,7 @@ void wait_for_end_of_input() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::begin_process();
     textio::start_layer(argc, argv);
     const char* mode = argc > 1 ? argv[1] : "";
     if (std::strcmp(mode, "access") == 0) {

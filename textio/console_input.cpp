@@ -11,6 +11,7 @@
 
 #include "platform/memory.h"
 #include "platform/platform.h"
+#include "textio/diagnostics.h"
 #include "textio/input.h"
 #include "textio/units.h"
 
@@ -49,6 +50,7 @@ int double_buffer(InputState& in) {
 
 // The error that a failed read of the handle stops the statement with.
 int read_failure(Unit& unit, const platform::ReadResult& result) {
+    give_way_to_console_event(unit);
     switch (result.status) {
         case platform::ReadStatus::end_of_file:
         case platform::ReadStatus::broken_pipe:
@@ -153,6 +155,7 @@ int read_record(Unit& unit) {
             // have filled the buffer exactly); otherwise the input is over.
             if (filled == 0) {
                 keep_unfinished_line(in, filled);
+                give_way_to_console_event(unit);
                 return error_end_of_file;
             }
             in.buffer[filled++] = line_feed;  // filled < capacity: a read was asked

@@ -40,8 +40,12 @@ TraceContext trace_context;
 std::vector<std::string> command_arguments;
 
 // A fault report is composed here: the fault may have struck inside the
-// heap, and the report runs on the small alternate stack.
+// heap, and the report runs on the small alternate stack. An event report
+// has its own: without the event thread it interrupts the program's thread
+// wherever that is, and the event thread's own stack is small.
 char fault_report_buffer[report_buffer_size];
+char event_report_buffer[report_buffer_size];
+
 
 bool layer_ending() { return layer_state.load() == LayerState::ending; }
 
@@ -95,21 +99,23 @@ void write_error(const char* bytes, std::size_t count) {
 }
 
 // "quill: " and the system's text for a code, or message 504 when the
-// system has none.
+// system has none. In fixed storage: the closing at the end of a fault or
+// event report may need it.
 void write_system_error_line(int code) {
-    char prefix[32];
-    int length = format_prefix(prefix, sizeof prefix, severity_none, 0);
-    std::string line(prefix, static_cast<std::size_t>(std::max(length, 0)));
-    if (std::optional<std::string> text = platform::system_error_text(code)) {
-        line += *text;
+    char line[384];
+    int prefix = format_prefix(line, 32, severity_none, 0);
+    std::size_t used = static_cast<std::size_t>(std::clamp(prefix, 0, 31));
+    std::size_t text = platform::system_error_text(code, line + used, sizeof line - used);
+    if (text > 0) {
+        used += text;
     } else {
         const CatalogueEntry* entry = find_message(message_no_system_text);
-        char body[128];
-        std::snprintf(body, sizeof body, entry->text, code);
-        line += body;
-        line += "\r\n";
+        int body = std::snprintf(line + used, sizeof line - used - 2, entry->text, code);
+        used += std::min(static_cast<std::size_t>(std::max(body, 0)), sizeof line - used - 3);
+        line[used++] = '\r';
+        line[used++] = '\n';
     }
-    write_error(line.data(), line.size());
+    write_error(line, used);
 }
 
 const char* event_name(int event) {
@@ -142,8 +148,9 @@ void start_layer(int argc, char** argv) {
     if (started.exchange(true)) return;
     trace_context.fault.store(nullptr);
     layer_state.store(LayerState::started);
-    platform::install_console_event_handler(on_console_event);
+    // The fault handler first: everything after it may fault.
     platform::install_exception_handler(on_processor_exception);
+    platform::install_console_event_handler(on_console_event);
     platform::clear_floating_point_status();
     for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) command_arguments.emplace_back(argv[i]);
     prepare_unit_table();
@@ -172,8 +179,9 @@ void unit_error(Unit& unit, int error) {
     int number = static_cast<int>(unit.number);
     if (unit.opening) {
         discard_unit(&unit);
-    } else if (error != 40) {
-        // 40: the unit belongs to the statement already under way.
+    } else if (error != 40 && !unit.closed) {
+        // 40: the unit belongs to the statement already under way; a closed
+        // unit stays with the closing.
         release_unit(&unit);
     }
     report_diagnostic(error, number, name);
@@ -196,6 +204,10 @@ void report_diagnostic(int number, ...) {
     if (fault != nullptr) {
         buffer = fault_report_buffer;
         capacity = sizeof fault_report_buffer;
+        full = true;
+    } else if (event_thread.load() == std::this_thread::get_id()) {
+        buffer = event_report_buffer;
+        capacity = sizeof event_report_buffer;
         full = true;
     } else if ((buffer = static_cast<char*>(platform::allocate(report_buffer_size))) != nullptr) {
         capacity = report_buffer_size;
@@ -229,6 +241,11 @@ void report_diagnostic(int number, ...) {
         if (!ending) run_ending_sequence();
         platform::exit_process(number);
     }
+}
+
+void give_way_to_console_event(const Unit& unit) {
+    if (!platform::console_event_raised(unit.handle)) return;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 void on_console_event(int event) {

@@ -21,4 +21,11 @@ void report_diagnostic(int number, ...);
 // The console control handler: 0 control-C, 1 control-BREAK, 2 window-CLOSE.
 void on_console_event(int event);
 
+// A read of the console input unit failed or found the end of its input.
+// When a control event has been raised meanwhile (or, for a terminal that
+// went away, comes within a short grace period), the read's failure is the
+// event's doing: this waits for the event's handler to end the process, so
+// that the event is what the run reports. Returns at once otherwise.
+void give_way_to_console_event(const Unit& unit);
+
 }  // namespace textio

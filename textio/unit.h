@@ -95,6 +95,11 @@ struct Unit {
     InputState in;
     ConsoleNode* node = nullptr;
     UnitLock lock;
+    // Set by the closing at the end of the run, which keeps the unit's lock
+    // from then on: no statement can take the unit again.
+    bool closed = false;
+    // The next record in the same bucket of the hashed part of the table.
+    std::atomic<Unit*> next_in_bucket{nullptr};
 };
 
 }  // namespace textio

@@ -3,11 +3,12 @@
 #include "textio/units.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/memory.h"
 #include "textio/diagnostics.h"
@@ -15,42 +16,58 @@
 namespace textio {
 namespace {
 
-// Numbers -5..99 live in a fixed array; every other number in a hashed part.
+// Numbers -5..99 live in a fixed array; every other number in a hashed part
+// of chained buckets. Records are added under the table lock and published
+// with a release store; they are never taken out, so the closing can walk
+// the table without the lock (the thread it interrupted may hold it).
 constexpr std::int32_t first_fixed_unit = -5;
 constexpr std::int32_t last_fixed_unit = 99;
+constexpr std::size_t bucket_count = 64;
 
 std::mutex table_mutex;
-Unit* fixed_units[last_fixed_unit - first_fixed_unit + 1];
-std::unordered_map<std::int32_t, Unit*> hashed_units;
+std::atomic<Unit*> fixed_units[last_fixed_unit - first_fixed_unit + 1];
+std::atomic<Unit*> buckets[bucket_count];
 ConsoleNode console_node;
 
-Unit*& slot_of(std::int32_t number) {
-    if (number >= first_fixed_unit && number <= last_fixed_unit) return fixed_units[number - first_fixed_unit];
-    return hashed_units[number];
+bool is_fixed(std::int32_t number) { return number >= first_fixed_unit && number <= last_fixed_unit; }
+
+std::atomic<Unit*>& bucket_of(std::int32_t number) {
+    return buckets[static_cast<std::uint32_t>(number) % bucket_count];
 }
 
 Unit* lookup(std::int32_t number) {
-    if (number >= first_fixed_unit && number <= last_fixed_unit) return fixed_units[number - first_fixed_unit];
-    auto found = hashed_units.find(number);
-    return found == hashed_units.end() ? nullptr : found->second;
-}
-
-// Takes the unit's record out of the table (the table lock is held).
-void unlink(Unit* unit) {
-    if (unit->number >= first_fixed_unit && unit->number <= last_fixed_unit) {
-        Unit*& slot = fixed_units[unit->number - first_fixed_unit];
-        if (slot == unit) slot = nullptr;
-    } else {
-        auto found = hashed_units.find(unit->number);
-        if (found != hashed_units.end() && found->second == unit) hashed_units.erase(found);
+    if (is_fixed(number)) return fixed_units[number - first_fixed_unit].load(std::memory_order_acquire);
+    for (Unit* unit = bucket_of(number).load(std::memory_order_acquire); unit != nullptr;
+         unit = unit->next_in_bucket.load(std::memory_order_acquire)) {
+        if (unit->number == number) return unit;
     }
+    return nullptr;
 }
 
-void free_unit(Unit* unit) {
-    platform::release(unit->out.buffer);
-    platform::release(unit->in.buffer);
-    unit->~Unit();
-    platform::release(unit);
+// Adds a record to the table (the table lock is held).
+void publish(Unit* unit) {
+    if (is_fixed(unit->number)) {
+        fixed_units[unit->number - first_fixed_unit].store(unit, std::memory_order_release);
+        return;
+    }
+    std::atomic<Unit*>& head = bucket_of(unit->number);
+    unit->next_in_bucket.store(head.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    head.store(unit, std::memory_order_release);
+}
+
+// The hashed unit with the smallest number above `after` (any number when
+// `first`) and below `below`; null when none. A walk in ascending order that needs no memory of its own.
+Unit* next_hashed_unit(bool first, std::int32_t after, std::int32_t below) {
+    Unit* best = nullptr;
+    for (std::atomic<Unit*>& bucket : buckets) {
+        for (Unit* unit = bucket.load(std::memory_order_acquire); unit != nullptr;
+             unit = unit->next_in_bucket.load(std::memory_order_acquire)) {
+            if (!first && unit->number <= after) continue;
+            if (unit->number >= below) continue;
+            if (best == nullptr || unit->number < best->number) best = unit;
+        }
+    }
+    return best;
 }
 
 // Properties every unit of this program has: formatted sequential stream
@@ -99,7 +116,7 @@ Unit* create_unit(std::int32_t number) {
     if (memory == nullptr) return nullptr;
     Unit* unit = new (memory) Unit;
     unit->number = number;
-    slot_of(number) = unit;
+    publish(unit);
     return unit;
 }
 
@@ -124,7 +141,8 @@ void prepare_unit_table() {
 
 Unit* find_unit(std::int32_t number) {
     std::lock_guard<std::mutex> guard(table_mutex);
-    return lookup(number);
+    Unit* unit = lookup(number);
+    return unit != nullptr && unit->connected ? unit : nullptr;
 }
 
 int acquire_unit_record(std::int32_t number, Unit** result) {
@@ -143,7 +161,6 @@ int acquire_unit_record(std::int32_t number, Unit** result) {
 
 int acquire_unit(std::int32_t number, Unit** result) {
     Unit* unit = nullptr;
-    int error = 0;
     {
         std::lock_guard<std::mutex> guard(table_mutex);
         unit = lookup(number);
@@ -154,20 +171,20 @@ int acquire_unit(std::int32_t number, Unit** result) {
                 return 41;
             }
         }
-        if (!unit->connected) {
-            if (is_console_unit(number)) {
-                connect_console_unit(unit);
-            } else {
-                // This program writes only to units it opened; anything else
-                // is an open failure of a unit without a name.
-                error = 30;
-            }
-        }
     }
     *result = unit;
     if (held_by_this_thread(unit)) return 40;
+    // The unit's state is looked at only under its lock: the closing at the
+    // end of the run changes it under the lock and keeps the lock.
     take_lock(unit);
-    return error;
+    if (unit->connected) return 0;
+    if (is_console_unit(number)) {
+        connect_console_unit(unit);
+        return 0;
+    }
+    // This program writes only to units it opened; anything else is an open
+    // failure of a unit without a name.
+    return 30;
 }
 
 void release_unit(Unit* unit) {
@@ -194,12 +211,13 @@ int end_statement(Unit* unit, int error, bool error_return) {
 void discard_unit(Unit* unit) {
     if (unit == nullptr) return;
     if (unit->handle != platform::no_handle && !unit->standard_handle) platform::close(unit->handle);
-    {
-        std::lock_guard<std::mutex> guard(table_mutex);
-        unlink(unit);
-    }
+    unit->handle = platform::no_handle;
+    unit->standard_handle = false;
+    unit->connected = false;
+    unit->opening = false;
+    unit->read_only = false;
+    unit->has_name = false;
     release_unit(unit);
-    free_unit(unit);
 }
 
 void connect_console_input_to(platform::Handle handle) {
@@ -221,18 +239,57 @@ void connect_console_input_to(platform::Handle handle) {
     unit->connected = true;
 }
 
+namespace {
+
+// A record that reached a disk file only in part is taken back: the file is
+// set to end where the record began, so that it holds whole records only.
+// Nothing more can be done when that fails too; the write's error stands.
+void take_back(Unit& unit, std::size_t written) {
+    if (!unit.disk_file || written == 0) return;
+    if (platform::seek_relative(unit.handle, -static_cast<std::int64_t>(written)) == 0)
+        platform::set_end_of_file(unit.handle);
+}
+
+// Closes one unit whose lock the closing holds, and keeps the lock.
+void close_unit(Unit* unit) {
+    unit->closed = true;
+    if (unit->connected && !unit->standard_handle && unit->handle != platform::no_handle) {
+        int code = platform::close(unit->handle);
+        unit->handle = platform::no_handle;
+        unit->connected = false;
+        if (code != 0) unit_error(*unit, 28);
+    }
+    unit->connected = false;
+}
+
+// Never waits: a unit in use by this thread (a fault inside a statement),
+// or by the program's thread while a control event ends the run, is left
+// open, and the end of the process closes its handle without writing
+// anything. Any other unit is taken for good.
+void close_if_free(Unit* unit) {
+    if (unit == nullptr || unit->closed || held_by_this_thread(unit)) return;
+    if (!unit->lock.mutex.try_lock()) return;
+    unit->lock.owner.store(std::this_thread::get_id());
+    unit->lock.held.store(true);
+    close_unit(unit);
+}
+
+}  // namespace
+
 int put_record(Unit& unit, const char* bytes, std::size_t count) {
     if (unit.read_only) return 47;
     std::size_t block = unit.block_size > 0 ? static_cast<std::size_t>(unit.block_size) : count;
     std::size_t done = 0;
     do {
         std::size_t piece = std::min(block, count - done);
-        int code = platform::write(unit.handle, bytes + done, piece);
+        std::size_t written = 0;
+        int code = platform::write(unit.handle, bytes + done, piece, &written);
+        done += written;
         if (code != 0) {
             unit.system_error = code;
+            take_back(unit, done);
             return 38;
         }
-        done += piece;
     } while (done < count);
     if (unit.truncate_at_first_write) {
         int code = platform::set_end_of_file(unit.handle);
@@ -246,36 +303,20 @@ int put_record(Unit& unit, const char* bytes, std::size_t count) {
 }
 
 void close_all_units() {
-    std::vector<Unit*> units;
-    {
-        std::lock_guard<std::mutex> guard(table_mutex);
-        for (Unit* unit : fixed_units)
-            if (unit != nullptr) units.push_back(unit);
-        for (auto& entry : hashed_units)
-            if (entry.second != nullptr) units.push_back(entry.second);
+    // Ascending: the hashed numbers below the fixed range, the fixed range,
+    // then the hashed numbers above it.
+    bool first = true;
+    std::int32_t last = 0;
+    while (Unit* unit = next_hashed_unit(first, last, first_fixed_unit)) {
+        first = false;
+        last = unit->number;
+        close_if_free(unit);
     }
-    std::sort(units.begin(), units.end(), [](const Unit* a, const Unit* b) { return a->number < b->number; });
-    for (Unit* unit : units) {
-        // Never wait: a unit in use by this thread, or by the program's
-        // thread while a control event ends the run, is left to the end of
-        // the process, which closes its handle without writing anything.
-        if (held_by_this_thread(unit)) continue;
-        if (!unit->lock.mutex.try_lock()) continue;
-        unit->lock.owner.store(std::this_thread::get_id());
-        unit->lock.held.store(true);
-        if (unit->connected && !unit->standard_handle && unit->handle != platform::no_handle) {
-            int code = platform::close(unit->handle);
-            unit->handle = platform::no_handle;
-            unit->connected = false;
-            if (code != 0) unit_error(*unit, 28);
-        }
-        unit->connected = false;
-        {
-            std::lock_guard<std::mutex> guard(table_mutex);
-            unlink(unit);
-        }
-        release_unit(unit);
-        free_unit(unit);
+    for (std::atomic<Unit*>& slot : fixed_units) close_if_free(slot.load(std::memory_order_acquire));
+    last = last_fixed_unit;
+    while (Unit* unit = next_hashed_unit(false, last, INT32_MAX)) {
+        last = unit->number;
+        close_if_free(unit);
     }
 }
 

@@ -24,7 +24,7 @@ void release_unit(Unit* unit);
 // Takes the record of a unit number (creating it) and its lock, connecting
 // nothing: the start of an OPEN. 0, 40 or 41.
 int acquire_unit_record(std::int32_t number, Unit** unit);
-// The unit with this number, or null; takes no lock.
+// The connected unit with this number, or null; takes no lock.
 Unit* find_unit(std::int32_t number);
 
 // Ends a statement: with no error, or with error_return set, gives the unit
@@ -36,13 +36,22 @@ int end_statement(Unit* unit, int error, bool error_return);
 int open_unit(std::int32_t number, const char* name, std::size_t length, OpenStatus status,
               bool error_return = false);
 
-// Writes one finished record, terminator included. 0, 38 or 47.
+// Writes one finished record, terminator included. 0, 38 or 47. On a disk
+// file a record that cannot be written whole is taken back: the file ends
+// where the record began.
 int put_record(Unit& unit, const char* bytes, std::size_t count);
 
-// Closes every connected unit in ascending number; never waits for a lock.
+// Closes every connected unit in ascending number. Never waits for a lock,
+// takes no heap memory and no lock that an interrupted thread may hold, so
+// a fault or event report can end the run with it. A unit that another
+// statement holds is left open (the end of the process closes its handle);
+// a unit that it closes stays locked, so no statement can use it after.
 void close_all_units();
 
-// Discards the record of a unit whose OPEN failed (closing an opened handle).
+// Discards a unit whose OPEN failed: closes an opened handle and leaves the
+// record unconnected. Unit records stay in the table until the process
+// ends, so that the closing, which may run on another thread, never meets
+// a freed one.
 void discard_unit(Unit* unit);
 
 // Tests: connect the console input unit -4 to another handle (a pipe or a

@@ -1,21 +1,28 @@
 // Console control events: interrupt (control-C), quit (control-BREAK) and
 // hang-up (the terminal went away, window-CLOSE) are taken by a thread of
 // their own, as a console system delivers its control events.
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/platform.h"
+#include "platform/posix/injection.h"
+#include "platform/posix/signal_sets.h"
 
 namespace platform {
 
 namespace {
 
-void fill_event_signals(sigset_t* set) {
-    sigemptyset(set);
-    sigaddset(set, SIGINT);
-    sigaddset(set, SIGQUIT);
-    sigaddset(set, SIGHUP);
-}
+// The event thread's stack. The handler composes its report in fixed
+// storage; what it keeps on the stack (the stack walk's frame list of about
+// 5 KiB, the traceback's program counters, a row, the unwinder's own frames)
+// stays well below this.
+constexpr std::size_t event_thread_stack = 64 * 1024;
 
 int event_of(int signal_number) {
     switch (signal_number) {
@@ -30,21 +37,59 @@ int event_of(int signal_number) {
 
 ConsoleEventHandler event_handler = nullptr;
 sigset_t event_signals;
+// Set as soon as an event has been taken, before its handler runs.
+std::atomic<bool> event_taken{false};
 
 void* wait_for_events(void*) {
     for (;;) {
         int signal_number = 0;
         if (::sigwait(&event_signals, &signal_number) != 0) continue;
+        event_taken.store(true);
         event_handler(event_of(signal_number));
     }
     return nullptr;
 }
 
+// Without the thread: the handler runs as a signal handler on the program's
+// thread, on the alternate signal stack.
+void on_event_signal(int signal_number) {
+    event_taken.store(true);
+    event_handler(event_of(signal_number));
+}
+
+bool start_event_thread() {
+#ifdef RRC_FAULT_INJECTION
+    if (injection::fails(injection::Operation::thread) != 0) return false;
+#endif
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread;
+    bool started = ::pthread_attr_setstacksize(&attributes, event_thread_stack) == 0 &&
+                   ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                   ::pthread_create(&thread, &attributes, wait_for_events, nullptr) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started;
+}
+
+// An event signal sent to this very thread (not to the process) while it
+// held them blocked, before the event thread existed, would wait here for
+// ever: each is taken once and raised again for the process, where the
+// event thread takes it.
+void hand_over_own_events() {
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, signal_number);
+        struct timespec no_wait{0, 0};
+        if (::sigtimedwait(&just_this, nullptr, &no_wait) == signal_number) ::kill(::getpid(), signal_number);
+    }
+}
+
 }  // namespace
 
-// Called on the main thread before any other thread exists: the blocked
-// signals stay blocked in every thread started later, so only the event
-// thread ever takes them.
+// The signals are blocked in the program's thread (since begin_process), so
+// only the event thread, which takes them with sigwait, ever gets them; one
+// raised before now has waited and is taken at once.
 void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
     fill_event_signals(&event_signals);
@@ -52,13 +97,44 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
-    pthread_t thread;
-    if (::pthread_create(&thread, nullptr, wait_for_events, nullptr) != 0) {
-        // Without the thread the signals keep their usual effect.
-        ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
+    if (start_event_thread()) {
+        hand_over_own_events();
         return;
     }
-    ::pthread_detach(thread);
+
+    // No thread (no memory for its stack, a process limit): the events are
+    // handled on the program's thread. Each blocks the others while it runs.
+    struct sigaction action{};
+    action.sa_handler = on_event_signal;
+    action.sa_flags = SA_ONSTACK;
+    action.sa_mask = event_signals;
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
+}
+
+// A terminal that has hung up answers every request with EIO; a live one,
+// also at the end of its input (control-D), still gives its settings.
+bool terminal_gone(Handle input) {
+    struct termios settings;
+    return ::tcgetattr(static_cast<int>(input), &settings) != 0 && errno == EIO;
+}
+
+bool console_event_raised(Handle input) {
+    // The hang-up signal is raised as the terminal goes, but the read may
+    // see the terminal gone before the event thread has the signal.
+    const int grace_milliseconds = terminal_gone(input) ? 250 : 0;
+    for (int waited = 0;; ++waited) {
+        if (event_taken.load()) return true;
+        sigset_t pending;
+        if (::sigpending(&pending) == 0) {
+            for (int signal_number : {SIGINT, SIGQUIT, SIGHUP})
+                if (sigismember(&pending, signal_number) == 1) return true;
+        }
+        if (waited >= grace_milliseconds) return false;
+        struct timespec millisecond{0, 1000000};
+        while (::nanosleep(&millisecond, &millisecond) != 0 && errno == EINTR) {
+        }
+    }
 }
 
 }  // namespace platform

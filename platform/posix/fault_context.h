@@ -2,6 +2,7 @@
 // context of a fault and the bounds of the main thread's stack.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -21,5 +22,14 @@ struct StackBounds {
     std::uintptr_t high;
 };
 StackBounds main_stack_bounds();
+
+}  // namespace platform
+
+namespace platform {
+
+// Set once the first stack walk has loaded the unwinder (which takes heap
+// memory). Until then a walk from a fault is not tried: the fault may be
+// inside the heap.
+extern std::atomic<bool> stack_walk_ready;
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/fault_context.h"
+#include "platform/posix/signal_sets.h"
 
 namespace platform {
 
@@ -120,16 +121,55 @@ void on_fault(int signal_number, siginfo_t* info, void* raw_context) {
     ::raise(signal_number);
 }
 
+// The first stack walk loads the unwinder, which must not happen inside the
+// fault handler; and it takes more stack (some 10 KiB) than a small stack
+// limit leaves the program's thread at its start. Under such a limit it is
+// made on the alternate stack, in the handler of a signal sent to this
+// thread for that alone (SIGURG, which the system otherwise ignores);
+// otherwise, as usual, right here.
+constexpr rlim_t ample_stack = 1024 * 1024;
+
+void walk_once(int) {
+    std::uintptr_t pcs[4];
+    capture_stack(nullptr, pcs, 4);
+    stack_walk_ready.store(true);
+}
+
+void warm_up_stack_walk() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= ample_stack) {
+        walk_once(0);
+        return;
+    }
+    struct sigaction action{};
+    action.sa_handler = walk_once;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    struct sigaction saved{};
+    if (::sigaction(SIGURG, &action, &saved) != 0) return;
+    sigset_t just_urgent;
+    sigemptyset(&just_urgent);
+    sigaddset(&just_urgent, SIGURG);
+    sigset_t mask;
+    ::pthread_sigmask(SIG_UNBLOCK, &just_urgent, &mask);
+    ::pthread_kill(::pthread_self(), SIGURG);
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGURG, &saved, nullptr);
+}
+
 }  // namespace
 
 StackBounds main_stack_bounds() { return stack_bounds; }
 
+std::atomic<bool> stack_walk_ready{false};
+
 void install_exception_handler(ExceptionHandler handler) {
     installed_handler = handler;
-    find_main_stack_bounds();
 
     // The handler must have stack to run on when the thread's own stack is
-    // exhausted; the traceback needs a good deal of it.
+    // exhausted; the traceback needs a good deal of it. Nothing before the
+    // handler is in place may take heap memory (a fault there would find
+    // no handler).
     std::size_t size = 64 * 1024 + SIGSTKSZ;
     void* memory = alternate_stack_storage;
     if (size <= sizeof alternate_stack_storage) {
@@ -145,16 +185,20 @@ void install_exception_handler(ExceptionHandler handler) {
         ::sigaltstack(&alternate, nullptr);
     }
 
-    // The first stack walk loads the unwinder, which must not happen inside
-    // the fault handler.
-    std::uintptr_t warm_up[4];
-    capture_stack(nullptr, warm_up, 4);
-
     struct sigaction action{};
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal_number, &action, nullptr);
+
+    // A fault signal sent while the process started has waited for this;
+    // and a real fault with its signal blocked would end the process.
+    sigset_t faults;
+    fill_fault_signals(&faults);
+    ::pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+
+    warm_up_stack_walk();
+    find_main_stack_bounds();
 }
 
 }  // namespace platform

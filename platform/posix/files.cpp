@@ -87,7 +87,13 @@ OpenResult open_file(const std::string& path, OpenMode mode) {
         return {fd, OpenFailure::none, 0};
     }
 
-    int fd = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A named pipe is written only, as a shell's ">" does: the open waits
+    // for a reader, and when the last reader goes the next write fails with
+    // EPIPE. Opened for reading too, it would never see its reader go, and
+    // it would take the program's own bytes while nobody reads.
+    struct stat named;
+    const bool fifo = ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    int fd = open_retrying(path.c_str(), fifo ? O_WRONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return failed(failure_of(errno), errno);
     if (!lock_against_writers(fd)) {
         ::close(fd);

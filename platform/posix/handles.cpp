@@ -1,10 +1,14 @@
 // Standard handles, their kinds, reading, writing, positioning and closing of
 // file descriptors, and the end of the process.
 #include <errno.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
@@ -13,6 +17,40 @@ namespace platform {
 
 namespace {
 int fd_of(Handle handle) { return static_cast<int>(handle); }
+
+// The end of the process and the writes of other threads. Ending the process
+// stops every other thread at once, and a thread stopped inside a write to
+// a disk file leaves only the pages copied so far: a record cut in two. So
+// exit_process closes a gate that holds every write not yet begun, then
+// waits a while for the writes already under way to finish. The wait is
+// bounded for a write that cannot finish (a full pipe nobody reads).
+std::atomic<int> writes_under_way{0};
+std::atomic<bool> gate_closed{false};
+thread_local bool this_thread_writes = false;
+constexpr int longest_wait_for_writes_ms = 1000;
+
+void pass_gate() {
+    writes_under_way.fetch_add(1);
+    if (gate_closed.load()) {
+        writes_under_way.fetch_sub(1);
+        for (;;) ::pause();  // the process is ending
+    }
+    this_thread_writes = true;
+}
+
+void leave_gate() {
+    this_thread_writes = false;
+    writes_under_way.fetch_sub(1);
+}
+
+void wait_for_writes_under_way() {
+    gate_closed.store(true);
+    const int own = this_thread_writes ? 1 : 0;
+    for (int waited = 0; waited < longest_wait_for_writes_ms && writes_under_way.load() > own; ++waited) {
+        struct timespec millisecond{0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
+}
 }  // namespace
 
 Handle standard_input() { return STDIN_FILENO; }
@@ -30,6 +68,14 @@ HandleKind handle_kind(Handle handle) {
 }
 
 namespace {
+// A descriptor in non-blocking mode (inherited so, or shared with a process
+// that set it) is waited on until it is ready; it never fails for that.
+void wait_until_ready(int fd, short events) {
+    struct pollfd entry{fd, events, 0};
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
 ReadResult read_failure(int code) {
     if (code == EINTR) return {ReadStatus::aborted, 0, code};
     if (code == EPIPE || code == ECONNRESET) return {ReadStatus::broken_pipe, 0, code};
@@ -41,14 +87,19 @@ ReadResult read(Handle handle, void* buffer, std::size_t size) {
 #ifdef RRC_FAULT_INJECTION
     if (int code = injection::fails(injection::Operation::read)) return read_failure(code);
 #endif
-    ssize_t got = ::read(fd_of(handle), buffer, size);
-    if (got >= 0) return {ReadStatus::ok, static_cast<std::size_t>(got), 0};
-    return read_failure(errno);
+    for (;;) {
+        ssize_t got = ::read(fd_of(handle), buffer, size);
+        if (got >= 0) return {ReadStatus::ok, static_cast<std::size_t>(got), 0};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return read_failure(errno);
+        wait_until_ready(fd_of(handle), POLLIN);
+    }
 }
 
-// One write() per request; only an interrupted call or a short count is
-// carried on, with the bytes still missing.
-int write(Handle handle, const void* data, std::size_t size) {
+// One write() per request; an interrupted call, a short count (a full disk
+// or a size limit takes what fits, and the next call says why not more) and
+// a descriptor that would block are carried on with the bytes still missing.
+int write(Handle handle, const void* data, std::size_t size, std::size_t* written) {
+    if (written != nullptr) *written = 0;
 #ifdef RRC_FAULT_INJECTION
     if (fd_of(handle) != STDERR_FILENO) {
         if (int code = injection::fails(injection::Operation::write)) return code;
@@ -56,17 +107,29 @@ int write(Handle handle, const void* data, std::size_t size) {
 #endif
     const char* next = static_cast<const char*>(data);
     std::size_t left = size;
+    int code = 0;
+    pass_gate();
     while (left > 0) {
         ssize_t put = ::write(fd_of(handle), next, left);
         if (put < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                wait_until_ready(fd_of(handle), POLLOUT);
+                continue;
+            }
+            code = errno;
+            break;
         }
-        if (put == 0) return EIO;  // no progress and no reason: give up rather than spin
+        if (put == 0) {
+            code = EIO;  // no progress and no reason: give up rather than spin
+            break;
+        }
         next += put;
         left -= static_cast<std::size_t>(put);
     }
-    return 0;
+    leave_gate();
+    if (written != nullptr) *written = size - left;
+    return code;
 }
 
 int seek_relative(Handle handle, std::int64_t offset) {
@@ -106,6 +169,7 @@ int close(Handle handle) {
 void yield_processor() { ::sched_yield(); }
 
 void exit_process(int status) {
+    wait_for_writes_under_way();
 #ifdef RRC_FAULT_INJECTION
     injection::before_exit();
 #endif

@@ -20,9 +20,9 @@
 namespace platform::injection {
 namespace {
 
-constexpr int kind_count = 7;
-constexpr const char* kind_names[kind_count] = {"open",  "read",      "write", "seek", "set_end_of_file",
-                                                "close", "allocation"};
+constexpr int kind_count = 8;
+constexpr const char* kind_names[kind_count] = {"open",  "read",       "write", "seek", "set_end_of_file",
+                                                "close", "allocation", "thread"};
 
 struct ErrorName {
     const char* name;

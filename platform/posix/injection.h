@@ -10,7 +10,8 @@
 //
 // fails the n-th operation (from 1) of that kind once (transient, the
 // default) or it and every later one (persistent). Kinds: open, read, write,
-// seek, set_end_of_file, close, allocation. The failure has the error code
+// seek, set_end_of_file, close, allocation, thread (the start of the
+// console event thread). The failure has the error code
 // the system would give: EIO, except EMFILE for open; an error name (EIO,
 // ENOSPC, EACCES, EMFILE, ENOENT) picks another. A failed allocation is a
 // null pointer. Writes to standard error are neither counted nor failed:
@@ -24,7 +25,7 @@
 
 namespace platform::injection {
 
-enum class Operation { open, read, write, seek, set_end_of_file, close, allocation };
+enum class Operation { open, read, write, seek, set_end_of_file, close, allocation, thread };
 
 // Counts one operation; the error code it is to fail with, or 0.
 int fails(Operation operation);

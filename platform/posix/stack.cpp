@@ -64,6 +64,7 @@ __attribute__((noinline)) int capture_stack(const FaultContext* context, std::ui
         for (int i = first; i < got && count < capacity; ++i) pcs[count++] = reinterpret_cast<std::uintptr_t>(frames[i]);
         return count;
     }
+    if (!stack_walk_ready.load()) return -1;
     // The unwinder passes through the signal frame on this system; the
     // faulting instruction shows up as the frame below it, exactly.
     int wanted = std::min(capacity, most_frames) + handler_frames;

@@ -223,8 +223,8 @@ inline RunResult run_program(const std::string& dir, const std::string& input, c
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
     if (feeder.joinable()) {
-        if (options.keep_pipe_open) close(stdin_pipe[1]);
         feeder.join();
+        if (options.keep_pipe_open) close(stdin_pipe[1]);
     }
     if (WIFEXITED(wait_status)) {
         result.status = WEXITSTATUS(wait_status);

@@ -1,0 +1,57 @@
+// The first act of the process: hold back the signals whose handlers are not
+// there yet, give every standard stream a descriptor, and turn the signals
+// of failing writes into error codes.
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/platform.h"
+#include "platform/posix/signal_sets.h"
+
+namespace platform {
+
+namespace {
+
+// A descriptor 0, 1 or 2 that the process was started without would be the
+// number of the next file opened, and whatever is written to that stream
+// would land in the file. /dev/null takes it first; opening in ascending
+// order, the lowest free number is the one wanted.
+void fill_standard_descriptor(int fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) return;
+    int opened = -1;
+    do {
+        opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0 || opened == fd) return;
+    ::dup2(opened, fd);
+    ::close(opened);
+}
+
+}  // namespace
+
+void begin_process() {
+    static std::atomic<bool> begun{false};
+    if (begun.exchange(true)) return;
+
+    // Held back, not ignored: an event or a fault signal sent during the
+    // start waits for its handler and is then reported.
+    sigset_t held;
+    fill_event_signals(&held);
+    sigset_t faults;
+    fill_fault_signals(&faults);
+    sigorset(&held, &held, &faults);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) fill_standard_descriptor(fd);
+
+    // A pipe without a reader gives EPIPE and a write beyond the file-size
+    // limit EFBIG; both are then reported as failed writes.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace platform
