@@ -87,20 +87,19 @@ double old_level_at(float F, double T, double Md, std::int32_t n) {
 
 double level_at_width(float F, double T, double Md, std::int32_t n, int width) {
     const double X = design::angle_step(T, F);
-    double x[design::max_tap_index];
-    double c[design::max_tap_index + 1];
-    for (std::int32_t j = 1; j <= n; ++j) x[j - 1] = (static_cast<double>(j) * X) / Md;
-    crmath::detail::cos_many_width(x, c + 1, static_cast<std::size_t>(n), width);
+    alignas(64) double c[design::max_tap_index];
+    for (std::int32_t j = 1; j <= n; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
+    crmath::detail::cos_many_width(c, c, static_cast<std::size_t>(n), width);
     const std::int32_t q8 = (n - 1) / 8;
     const std::int32_t jp = 8 * q8 + 1;
-    double first = c[1] * design::g(1);
+    double first = c[0] * design::g(1);
     double second = 0.0;
     for (std::int32_t j = 2; j < jp; j += 2) {
-        first += c[j] * design::g(j);
-        second += c[j + 1] * design::g(j + 1);
+        first += c[j - 1] * design::g(j);
+        second += c[j] * design::g(j + 1);
     }
     double S = first + second;
-    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j] * design::g(j);
+    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j - 1] * design::g(j);
     return crmath::log10(std::fabs((design::g(0) + S) + S)) * 20.0;
 }
 

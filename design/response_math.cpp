@@ -47,38 +47,39 @@ double angle_step(double T, float F) { return (kTWOPI * T) * static_cast<double>
 
 double cosine_sum(double X, double Md, std::int32_t N) {
     if (N <= 0) return 0.0;
-    // c[j] = cos((j X) / Md) for j = 1..N, all arguments gathered first and
-    // the cosines taken in one batch; the summation order below is what the
-    // levels' last digits depend on.
-    double x[max_tap_index];
-    for (std::int32_t j = 1; j <= N; ++j) x[j - 1] = (static_cast<double>(j) * X) / Md;
-    double c[max_tap_index + 1];
+    // c[j - 1] = cos((j X) / Md) for j = 1..N: all arguments gathered first
+    // and their cosines taken in place in one batch (aligned, for the wide
+    // vector units). The summation order below is what the levels' last
+    // digits depend on.
+    alignas(64) double c[max_tap_index];
+    for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
 #if defined(__GNUC__) && !defined(__clang__)
-    // GCC cannot see that the loop above stored x[0..N-1], all that is read.
+    // GCC cannot see that the loop above stored c[0..N-1], all that is read.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-    cosines(x, c + 1, N);
+    cosines(c, c, N);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+    auto term = [&c](std::int32_t j) { return c[j - 1] * g(j); };
     if (N <= 8) {
         double S = 0.0;
-        for (std::int32_t j = 1; j <= N; ++j) S += c[j] * g(j);
+        for (std::int32_t j = 1; j <= N; ++j) S += term(j);
         return S;
     }
     // The pairs (2i, 2i+1) for i = 1 .. 4 q8: the even terms go to the first
     // partial sum, which starts with term(1); the odd ones to the second.
     const std::int32_t q8 = (N - 1) / 8;
     const std::int32_t jp = 8 * q8 + 1;
-    double first = c[1] * g(1);
+    double first = term(1);
     double second = 0.0;
     for (std::int32_t j = 2; j < jp; j += 2) {
-        first += c[j] * g(j);
-        second += c[j + 1] * g(j + 1);
+        first += term(j);
+        second += term(j + 1);
     }
     double S = first + second;
-    for (std::int32_t j = jp + 1; j <= N; ++j) S += c[j] * g(j);
+    for (std::int32_t j = jp + 1; j <= N; ++j) S += term(j);
     return S;
 }
 
