@@ -56,7 +56,8 @@ inline int cos8(__m512d x, double* y) {
     __m512d t = _mm512_mul_pd(x, _mm512_set1_pd(inv_pi_256));
     __m512d big = _mm512_add_pd(t, _mm512_set1_pd(round_shifter));
     __m512d kd = _mm512_sub_pd(big, _mm512_set1_pd(round_shifter));
-    __m512i idx = _mm512_slli_epi64(_mm512_and_si512(_mm512_castpd_si512(big), _mm512_set1_epi64(511)), 2);
+    alignas(64) std::int64_t idx[8];
+    _mm512_store_si512(idx, _mm512_and_si512(_mm512_castpd_si512(big), _mm512_set1_epi64(511)));
 
     __m512d a = _mm512_sub_pd(x, _mm512_mul_pd(kd, _mm512_set1_pd(cw_c1)));
     Pair8 s1 = two_sum8(a, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c2))));
@@ -64,12 +65,28 @@ inline int cos8(__m512d x, double* y) {
     __m512d tail = _mm512_sub_pd(_mm512_add_pd(s1.lo, s2.lo), _mm512_mul_pd(kd, _mm512_set1_pd(cw_c4)));
     Pair8 r = fast_two_sum8(s2.hi, tail);
 
-    // Table rows {cos hi, cos lo, sin hi, sin lo}: four gathers.
-    const double* base = &cos_sin_table[0].cos_hi;
-    __m512d cos_hi = _mm512_i64gather_pd(idx, base, 8);
-    __m512d cos_lo = _mm512_i64gather_pd(idx, base + 1, 8);
-    __m512d sin_hi = _mm512_i64gather_pd(idx, base + 2, 8);
-    __m512d sin_lo = _mm512_i64gather_pd(idx, base + 3, 8);
+    // Table rows {cos hi, cos lo, sin hi, sin lo}: eight loads and a
+    // transpose (faster here than gathers).
+    __m512d r01 = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(&cos_sin_table[idx[0]].cos_hi)),
+                                     _mm256_load_pd(&cos_sin_table[idx[1]].cos_hi), 1);
+    __m512d r23 = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(&cos_sin_table[idx[2]].cos_hi)),
+                                     _mm256_load_pd(&cos_sin_table[idx[3]].cos_hi), 1);
+    __m512d r45 = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(&cos_sin_table[idx[4]].cos_hi)),
+                                     _mm256_load_pd(&cos_sin_table[idx[5]].cos_hi), 1);
+    __m512d r67 = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(&cos_sin_table[idx[6]].cos_hi)),
+                                     _mm256_load_pd(&cos_sin_table[idx[7]].cos_hi), 1);
+    // Within each 128-bit lane, t0 pairs fields 0 and 2 of rows (0, 2) and
+    // (1, 3), t1 fields 1 and 3; t2, t3 the same for rows 4 to 7.
+    __m512d t0 = _mm512_unpacklo_pd(r01, r23);
+    __m512d t1 = _mm512_unpackhi_pd(r01, r23);
+    __m512d t2 = _mm512_unpacklo_pd(r45, r67);
+    __m512d t3 = _mm512_unpackhi_pd(r45, r67);
+    const __m512i first = _mm512_setr_epi64(0, 4, 1, 5, 8, 12, 9, 13);
+    const __m512i second = _mm512_setr_epi64(2, 6, 3, 7, 10, 14, 11, 15);
+    __m512d cos_hi = _mm512_permutex2var_pd(t0, first, t2);
+    __m512d sin_hi = _mm512_permutex2var_pd(t0, second, t2);
+    __m512d cos_lo = _mm512_permutex2var_pd(t1, first, t3);
+    __m512d sin_lo = _mm512_permutex2var_pd(t1, second, t3);
 
     Pair8 p = two_product8(r.hi, r.hi);
     __m512d r2lo = _mm512_add_pd(p.lo, _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mul_pd(r.hi, r.lo)));

@@ -6,7 +6,7 @@
 // the FMA instruction set at compile time it uses std::fma, otherwise Dekker's
 // split. Both give the same exact pair whenever no intermediate overflows or
 // falls below 2^-969 (the exact error a*b - RN(a*b) is then a double), which
-// holds for every use in this library (all operands lie in [2^-60, 2^14]).
+// holds for every use in this library (all operands lie in [2^-68, 2^14]).
 #pragma once
 
 #include <bit>

@@ -36,9 +36,10 @@
 // (rounding is monotonic). Otherwise we retry with more words. The results
 // are at least 2^-61 in magnitude (|x| >= 2^-27, and no double is closer
 // than 2^-61 to a multiple of pi/2 other than 0), so at L = 3 the interval is
-// 2^-184 wide, 2^-123 relative; at L = 6 it is 2^-308 relative, far below
-// the closeness to a midpoint of any binary64 sine or cosine found by the
-// published searches of hardest-to-round cases (about 2^-120 relative).
+// 2^-184 wide, 2^-123 relative; at L = 6 it is 2^-308 relative, far closer
+// than any binary64 sine or cosine is known to come to a midpoint (the
+// published searches for hardest-to-round cases find distances of roughly
+// 2^-120 relative at the closest).
 #include <cstdint>
 
 #include "crmath/double_double.h"

@@ -78,8 +78,9 @@
 // whenever hi is a power of two. Since the half gap g is a double and RN is
 // monotonic, RN(|lo| + err) < g implies |lo| + err < g exactly. y is never a
 // midpoint (sin and cos of a nonzero double are transcendental), so "below"
-// decides. Every quantity here lies between 2^-240 and 2^14: no subnormal
-// appears, so flush-to-zero and denormals-are-zero cannot change anything.
+// decides. Every nonzero quantity here lies between 2^-600 (r^8 with
+// |r| >= 2^-67.5) and 2^14: no subnormal appears, so flush-to-zero and
+// denormals-are-zero cannot change anything.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The long opt-in checks (RRC_LONG_CHECKS=1 in the environment; skipped
-// otherwise): 10^9 arguments of sin and cos against MPFR, and 10^8
+// otherwise): 10^9 checks of sin and cos against MPFR (5 10^8 arguments), and 10^8
 // arguments of cos_many at every runnable width against the scalar cos.
 // RRC_LONG_COUNT scales the first (total count, default 10^9) and
 // RRC_LONG_THREADS sets the threads for it (default 2).
@@ -7,6 +7,7 @@
 #include <mpfr.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -30,71 +31,78 @@ long long env_or(const char* name, long long fallback) {
     return v ? std::atoll(v) : fallback;
 }
 
-// MPFR's result in a thread of its own (the shared reference keeps static
-// variables); same exponent range and subnormalization.
-double mpfr_reference_local(mpfr_t mx, mpfr_t my, double x, bool is_sin) {
+// MPFR's sin and cos of x in a thread of its own (the shared reference keeps
+// static variables), both from one mpfr_sin_cos; for |x| < 2^-1000, where sin
+// may be subnormal, each separately with subnormalization.
+void mpfr_sin_cos_local(mpfr_t mx, mpfr_t ms, mpfr_t mc, double x, double* s, double* c) {
     mpfr_set_d(mx, x, MPFR_RNDN);
-    int t = is_sin ? mpfr_sin(my, mx, MPFR_RNDN) : mpfr_cos(my, mx, MPFR_RNDN);
-    t = mpfr_subnormalize(my, t, MPFR_RNDN);
-    return mpfr_get_d(my, MPFR_RNDN);
+    if (std::fabs(x) < 0x1p-1000) {
+        int t = mpfr_sin(ms, mx, MPFR_RNDN);
+        t = mpfr_subnormalize(ms, t, MPFR_RNDN);
+        *s = mpfr_get_d(ms, MPFR_RNDN);
+        mpfr_cos(mc, mx, MPFR_RNDN);
+        *c = mpfr_get_d(mc, MPFR_RNDN);
+        return;
+    }
+    mpfr_sin_cos(ms, mc, mx, MPFR_RNDN);
+    *s = mpfr_get_d(ms, MPFR_RNDN);
+    *c = mpfr_get_d(mc, MPFR_RNDN);
 }
 
-// Argument i of the long run: half in the design's range [0, 2048), a
-// quarter in the binades 2^-30 .. 2^13 of the fast path, a quarter in any
-// binade; both signs.
+// Argument i of the long run, both signs: half in the design's range
+// [0, 2048), three eighths in the binades 2^-30 .. 2^13 of the fast path, an
+// eighth in any binade.
 double long_argument(Random& rng, long long i) {
-    switch (i % 4) {
+    switch (i % 8) {
         case 0:
-        case 1: return rng.below(2048.0);
-        case 2: return rng.in_binade(1023 - 30 + static_cast<int>(rng.next() % 43));
+        case 1:
+        case 2:
+        case 3: return rng.below(2048.0);
+        case 4:
+        case 5:
+        case 6: return rng.in_binade(1023 - 30 + static_cast<int>(rng.next() % 43));
         default: return rng.in_binade(static_cast<int>(rng.next() % 2047));
     }
 }
 
+// Each argument checks both functions: RRC_LONG_COUNT counts the checks.
 TEST(SinCosLong, AgainstMpfr) {
     if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
-    long long total = env_or("RRC_LONG_COUNT", 1000000000LL);
+    long long total = env_or("RRC_LONG_COUNT", 1000000000LL) / 2;
     int threads = static_cast<int>(env_or("RRC_LONG_THREADS", 2));
-    std::atomic<long long> checked_sin{0}, checked_cos{0}, mismatches{0}, accurate{0};
+    std::atomic<long long> checked{0}, mismatches{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
             mpfr_set_emin(-1073);
             mpfr_set_emax(1024);
-            mpfr_t mx, my;
-            mpfr_init2(mx, 53);
-            mpfr_init2(my, 53);
+            mpfr_t mx, ms, mc;
+            mpfr_inits2(53, mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
             Random rng{0x10000ull + static_cast<unsigned>(t)};
-            long long ns = 0, nc = 0, bad = 0, acc = 0;
+            long long n = 0, bad = 0;
             for (long long i = t; i < total; i += threads) {
-                bool is_sin = (i / 4) % 2 == 0;
                 double x = long_argument(rng, i);
-                double got = is_sin ? crmath::sin(x) : crmath::cos(x);
-                if (!same(got, mpfr_reference_local(mx, my, x, is_sin))) {
-                    if (bad++ < 10) std::printf("MISMATCH %s(%a) = %a\n", is_sin ? "sin" : "cos", x, got);
-                }
-                if ((i & 1023) < 4 &&
-                    crmath::detail::sin_cos_path(x, is_sin) == crmath::detail::SinCosPath::accurate)
-                    ++acc;
-                (is_sin ? ns : nc)++;
-                if (t == 0 && (i % 100000000) == 0) {
-                    std::printf("... %lld of %lld\n", i, total);
+                if (i % 16 >= 8) x = -x;
+                double s, c;
+                mpfr_sin_cos_local(mx, ms, mc, x, &s, &c);
+                if (!same(crmath::sin(x), s) && bad++ < 10) std::printf("MISMATCH sin(%a)\n", x);
+                if (!same(crmath::cos(x), c) && bad++ < 10) std::printf("MISMATCH cos(%a)\n", x);
+                ++n;
+                if (t == 0 && (i % 10000000) == 0) {
+                    std::printf("... %lld of %lld arguments\n", i, total);
                     std::fflush(stdout);
                 }
             }
-            mpfr_clear(mx);
-            mpfr_clear(my);
-            checked_sin += ns;
-            checked_cos += nc;
+            mpfr_clears(mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
+            checked += n;
             mismatches += bad;
-            accurate += acc;
         });
     }
     for (std::thread& th : pool) th.join();
-    std::printf("checked against MPFR: sin %lld, cos %lld, mismatches %lld\n", checked_sin.load(),
-                checked_cos.load(), mismatches.load());
+    std::printf("checked against MPFR: %lld arguments, each for sin and cos (%lld checks), mismatches %lld\n",
+                checked.load(), 2 * checked.load(), mismatches.load());
     EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_EQ(checked_sin.load() + checked_cos.load(), total);
+    EXPECT_EQ(checked.load(), total);
 }
 
 TEST(SinCosLong, VectorWidthsAgainstScalar) {
