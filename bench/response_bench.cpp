@@ -139,9 +139,30 @@ void BM_Levels(benchmark::State& state) {
         state.SkipWithError("this processor lacks the instructions");
         return;
     }
+    {
+        // The copy must give the design's levels bit for bit.
+        static const Setup setup;
+        const design::ResponseGrid grid = design::response_grid(FS, M, N);
+        float F = 0.0f;
+        for (std::int64_t n = 0; n < grid.NF; ++n) {
+            const double mine = level_at_width(F, symbol_period(), design::real_M(M), N, width);
+            const double theirs = design::level_at(F, symbol_period(), design::real_M(M), N);
+            if (!(mine == theirs || (std::isnan(mine) && std::isnan(theirs)))) {
+                state.SkipWithError("the copy's levels differ from the design's");
+                return;
+            }
+            F = F + grid.DF;
+        }
+    }
     all_levels(state, [width](float F, double T, double Md) { return level_at_width(F, T, Md, N, width); });
 }
 BENCHMARK(BM_Levels)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The design's own level_at (the widest width) on one thread.
+void BM_DesignLevels(benchmark::State& state) {
+    all_levels(state, [](float F, double T, double Md) { return design::level_at(F, T, Md, N); });
+}
+BENCHMARK(BM_DesignLevels)->Unit(benchmark::kMillisecond);
 
 // Every level with the design's own level_at, the points shared between two
 // threads in chunks of 32 as the response phase shares them (no records).

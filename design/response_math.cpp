@@ -4,6 +4,7 @@
 // and the logarithm are our own correctly rounded ones.
 #include "design/response_math.h"
 
+#include <bit>
 #include <cmath>
 
 #include "crmath/crmath.h"
@@ -24,6 +25,13 @@ constexpr float kInt64Limit = 9223372036854775808.0f;
 // units; each is bit-identical to crmath::cos of its argument.
 inline void cosines(const double* x, double* y, std::int32_t n) {
     crmath::cos_many(x, y, static_cast<std::size_t>(n));
+}
+
+// Md is +-2^k with a normal 2^k (its reciprocal is then exact too).
+inline bool is_power_of_two(double Md) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(Md);
+    const std::uint64_t exponent = (bits >> 52) & 0x7FF;
+    return (bits & ((std::uint64_t{1} << 52) - 1)) == 0 && exponent > 1 && exponent < 0x7FE;
 }
 
 }  // namespace
@@ -52,7 +60,15 @@ double cosine_sum(double X, double Md, std::int32_t N) {
     // vector units). The summation order below is what the levels' last
     // digits depend on.
     alignas(64) double c[max_tap_index];
-    for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
+    if (is_power_of_two(Md)) {
+        // Dividing by Md = +-2^k only scales: (j X) / Md and (j X) * (1/Md)
+        // are the same exact value rounded once (to the same double, zero
+        // or infinity, flushed alike), and the product is far cheaper.
+        const double reciprocal = 1.0 / Md;
+        for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) * reciprocal;
+    } else {
+        for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
+    }
 #if defined(__GNUC__) && !defined(__clang__)
     // GCC cannot see that the loop above stored c[0..N-1], all that is read.
 #pragma GCC diagnostic push
