@@ -65,7 +65,14 @@ double cosine_sum(double X, double Md, std::int32_t N) {
         // are the same exact value rounded once (to the same double, zero
         // or infinity, flushed alike), and the product is far cheaper.
         const double reciprocal = 1.0 / Md;
-        for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) * reciprocal;
+        // Blocks of eight, which the compiler turns into vector operations.
+        std::int32_t j = 1;
+        for (; j + 7 <= N; j += 8) {
+            for (std::int32_t k = 0; k < 8; ++k) {
+                c[j - 1 + k] = (static_cast<double>(j + k) * X) * reciprocal;
+            }
+        }
+        for (; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) * reciprocal;
     } else {
         for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
     }
