@@ -74,7 +74,11 @@ double cosine_sum(double X, double Md, std::int32_t N) {
         }
         for (; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) * reciprocal;
     } else {
-        for (std::int32_t j = 1; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
+        std::int32_t j = 1;
+        for (; j + 7 <= N; j += 8) {
+            for (std::int32_t k = 0; k < 8; ++k) c[j - 1 + k] = (static_cast<double>(j + k) * X) / Md;
+        }
+        for (; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
     }
 #if defined(__GNUC__) && !defined(__clang__)
     // GCC cannot see that the loop above stored c[0..N-1], all that is read.
