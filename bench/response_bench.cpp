@@ -87,20 +87,19 @@ double old_level_at(float F, double T, double Md, std::int32_t n) {
 
 double level_at_width(float F, double T, double Md, std::int32_t n, int width) {
     const double X = design::angle_step(T, F);
-    double x[design::max_tap_index];
-    double c[design::max_tap_index + 1];
-    for (std::int32_t j = 1; j <= n; ++j) x[j - 1] = (static_cast<double>(j) * X) / Md;
-    crmath::detail::cos_many_width(x, c + 1, static_cast<std::size_t>(n), width);
+    alignas(64) double c[design::max_tap_index];
+    for (std::int32_t j = 1; j <= n; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
+    crmath::detail::cos_many_width(c, c, static_cast<std::size_t>(n), width);
     const std::int32_t q8 = (n - 1) / 8;
     const std::int32_t jp = 8 * q8 + 1;
-    double first = c[1] * design::g(1);
+    double first = c[0] * design::g(1);
     double second = 0.0;
     for (std::int32_t j = 2; j < jp; j += 2) {
-        first += c[j] * design::g(j);
-        second += c[j + 1] * design::g(j + 1);
+        first += c[j - 1] * design::g(j);
+        second += c[j] * design::g(j + 1);
     }
     double S = first + second;
-    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j] * design::g(j);
+    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j - 1] * design::g(j);
     return crmath::log10(std::fabs((design::g(0) + S) + S)) * 20.0;
 }
 
@@ -140,9 +139,30 @@ void BM_Levels(benchmark::State& state) {
         state.SkipWithError("this processor lacks the instructions");
         return;
     }
+    {
+        // The copy must give the design's levels bit for bit.
+        static const Setup setup;
+        const design::ResponseGrid grid = design::response_grid(FS, M, N);
+        float F = 0.0f;
+        for (std::int64_t n = 0; n < grid.NF; ++n) {
+            const double mine = level_at_width(F, symbol_period(), design::real_M(M), N, width);
+            const double theirs = design::level_at(F, symbol_period(), design::real_M(M), N);
+            if (!(mine == theirs || (std::isnan(mine) && std::isnan(theirs)))) {
+                state.SkipWithError("the copy's levels differ from the design's");
+                return;
+            }
+            F = F + grid.DF;
+        }
+    }
     all_levels(state, [width](float F, double T, double Md) { return level_at_width(F, T, Md, N, width); });
 }
 BENCHMARK(BM_Levels)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The design's own level_at (the widest width) on one thread.
+void BM_DesignLevels(benchmark::State& state) {
+    all_levels(state, [](float F, double T, double Md) { return design::level_at(F, T, Md, N); });
+}
+BENCHMARK(BM_DesignLevels)->Unit(benchmark::kMillisecond);
 
 // Every level with the design's own level_at, the points shared between two
 // threads in chunks of 32 as the response phase shares them (no records).

@@ -2,7 +2,8 @@
 // (RRC_LONG_CHECKS=1): 3 * 10^8 arguments on two threads, half of them
 // uniform over the bit patterns of the positive finite doubles (every binade
 // equally), a quarter uniform in [0.5, 2) and a quarter within 2^-20 of 1.
-// It prints the counts, the mismatches and how often the accurate path ran.
+// It prints the counts, the mismatches and how often the accurate path ran,
+// every 10^7 arguments of a thread and at the end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -62,6 +63,12 @@ TEST(Log10Long, ThreeHundredMillionArgumentsMatchMpfr) {
             }
             if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(reference(x))) {
                 if (++bad <= 10) std::printf("mismatch at %a\n", x);
+            }
+            if ((n - first + 1) % 10'000'000 == 0) {
+                std::printf("thread from %llu: %llu checked, %llu mismatches, %llu on the accurate path\n",
+                            static_cast<unsigned long long>(first), static_cast<unsigned long long>(n - first + 1),
+                            static_cast<unsigned long long>(bad), static_cast<unsigned long long>(slow));
+                std::fflush(stdout);
             }
         }
         mismatches += bad;
