@@ -165,7 +165,16 @@ inline HostileRun run_hostile(const std::string& dir, const std::string& input, 
             }
         }
         if (WIFEXITED(wait_status)) _exit(WEXITSTATUS(wait_status));
-        _exit(128 + WTERMSIG(wait_status));
+        // Die of the same signal, without a core file: an exit status of
+        // 128 + n would be taken for the program's own statuses 140 to 153.
+        struct rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        signal(WTERMSIG(wait_status), SIG_DFL);
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        raise(WTERMSIG(wait_status));
+        _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -203,10 +212,9 @@ inline HostileRun run_hostile(const std::string& dir, const std::string& input, 
     if (WIFEXITED(wait_status)) {
         run.status = WEXITSTATUS(wait_status);
         if (!mount_point.empty() && run.status == cannot_mount_status) run.no_mount = true;
-        if (run.status > 128 && run.status < 128 + 65) {
-            run.term_signal = run.status - 128;
-            run.status = -1;
-        }
+    } else if (WIFSIGNALED(wait_status)) {
+        run.term_signal = WTERMSIG(wait_status);
+        run.status = -1;
     }
     return run;
 }
