@@ -18,4 +18,22 @@ std::optional<std::string> system_error_text(int code) {
     return line;
 }
 
+std::size_t system_error_text(int code, char* buffer, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    char text[1024];
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                    static_cast<DWORD>(code), 0, text, sizeof text - 2, nullptr);
+    std::size_t used = 0;
+    if (length != 0) {
+        used = length;
+        while (used > 0 && (text[used - 1] == '\n' || text[used - 1] == '\r')) --used;
+        text[used++] = '\r';
+        text[used++] = '\n';
+    }
+    if (used > capacity - 1) used = capacity - 1;
+    for (std::size_t i = 0; i < used; ++i) buffer[i] = text[i];
+    buffer[used] = '\0';
+    return used;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // handles, and the end of the process.
 #include <windows.h>
 
+#include <atomic>
 #include <limits>
 
 #include "platform/platform.h"
@@ -12,6 +13,36 @@ namespace {
 HANDLE win_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 int last_error() { return static_cast<int>(::GetLastError()); }
+
+// The end of the process and the writes of other threads: ExitProcess stops
+// every other thread at once, and a thread stopped inside a write to a disk
+// file leaves a record cut in two. So exit_process closes a gate that holds
+// every write not yet begun, then waits a while (bounded, for a write that
+// cannot finish, such as a full pipe nobody reads) for those under way.
+std::atomic<int> writes_under_way{0};
+std::atomic<bool> gate_closed{false};
+thread_local bool this_thread_writes = false;
+constexpr int longest_wait_for_writes_ms = 1000;
+
+void pass_gate() {
+    writes_under_way.fetch_add(1);
+    if (gate_closed.load()) {
+        writes_under_way.fetch_sub(1);
+        for (;;) ::Sleep(INFINITE);  // the process is ending
+    }
+    this_thread_writes = true;
+}
+
+void leave_gate() {
+    this_thread_writes = false;
+    writes_under_way.fetch_sub(1);
+}
+
+void wait_for_writes_under_way() {
+    gate_closed.store(true);
+    const int own = this_thread_writes ? 1 : 0;
+    for (int waited = 0; waited < longest_wait_for_writes_ms && writes_under_way.load() > own; ++waited) ::Sleep(1);
+}
 }  // namespace
 
 Handle standard_input() { return as_handle(::GetStdHandle(STD_INPUT_HANDLE)); }
@@ -63,18 +94,28 @@ ReadResult read(Handle handle, void* buffer, std::size_t size) {
 
 // One WriteFile per request; a short count is carried on with the bytes
 // still missing.
-int write(Handle handle, const void* data, std::size_t size) {
+int write(Handle handle, const void* data, std::size_t size, std::size_t* written) {
     const char* next = static_cast<const char*>(data);
     std::size_t left = size;
+    int code = 0;
+    pass_gate();
     while (left > 0) {
         DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
         DWORD put = 0;
-        if (!::WriteFile(win_handle(handle), next, piece, &put, nullptr)) return last_error();
-        if (put == 0) return ERROR_WRITE_FAULT;  // no progress and no reason: give up rather than spin
+        if (!::WriteFile(win_handle(handle), next, piece, &put, nullptr)) {
+            code = last_error();
+            break;
+        }
+        if (put == 0) {  // no progress and no reason: give up rather than spin
+            code = ERROR_WRITE_FAULT;
+            break;
+        }
         next += put;
         left -= put;
     }
-    return 0;
+    leave_gate();
+    if (written != nullptr) *written = size - left;
+    return code;
 }
 
 int seek_relative(Handle handle, std::int64_t offset) {
@@ -96,6 +137,9 @@ int close(Handle handle) {
 
 void yield_processor() { ::SwitchToThread(); }
 
-void exit_process(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+void exit_process(int status) {
+    wait_for_writes_under_way();
+    ::ExitProcess(static_cast<UINT>(status));
+}
 
 }  // namespace platform

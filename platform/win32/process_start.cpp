@@ -1,0 +1,36 @@
+// The first call of the process: console events held until their handler is
+// ready, and a missing standard handle connected to the null device.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/events_internal.h"
+
+namespace platform {
+
+namespace {
+
+bool missing(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+
+// A process started without one of its standard handles gets NUL in its
+// place, so that every stream's bytes go where the process was told, and
+// nowhere else.
+void connect_missing_standard_handle(DWORD which, DWORD access) {
+    if (!missing(::GetStdHandle(which))) return;
+    HANDLE null_device = ::CreateFileA("NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!missing(null_device)) ::SetStdHandle(which, null_device);
+}
+
+}  // namespace
+
+void begin_process() {
+    static bool begun = false;
+    if (begun) return;
+    begun = true;
+    hold_console_events();
+    connect_missing_standard_handle(STD_INPUT_HANDLE, GENERIC_READ);
+    connect_missing_standard_handle(STD_OUTPUT_HANDLE, GENERIC_WRITE);
+    connect_missing_standard_handle(STD_ERROR_HANDLE, GENERIC_WRITE);
+}
+
+}  // namespace platform
