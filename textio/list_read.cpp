@@ -196,7 +196,10 @@ int scan_value(ListScan& scan) {
                 scan.null_value = true;
                 return 0;
             }
-            --scan.repeat_count;
+            // Counted down as a 32-bit register would: the most negative
+            // count wraps to the most positive, and no count is used after
+            // a statement's only item.
+            scan.repeat_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(scan.repeat_count) - 1u);
             continue;
         }
 

@@ -70,6 +70,7 @@ const ListCase list_cases[] = {
     integer("2*7\n", 7),
     real_value("2*1.5\n", 1.5f),
     integer("0*7\n", 7),
+    integer("-2147483648*7\n", 7),
     fails("*5\n", int32, 59),
     fails("+*5\n", int32, 59),
     fails("2*3*4\n", int32, 59),
