@@ -6,6 +6,7 @@ Run by CTest: python3 rrcplot_test.py RRCDESIGN RRCPLOT
 
 import os
 import re
+import runpy
 import subprocess
 import sys
 import tempfile
@@ -214,20 +215,15 @@ class Errors(unittest.TestCase):
 
 class Reading(unittest.TestCase):
     def test_fields_as_the_program_writes_them(self):
-        sys.path.insert(0, os.path.dirname(RRCPLOT))
-        import importlib.machinery
-        import importlib.util
-        loader = importlib.machinery.SourceFileLoader("rrcplot_module", RRCPLOT)
-        spec = importlib.util.spec_from_loader("rrcplot_module", loader)
-        module = importlib.util.module_from_spec(spec)
-        loader.exec_module(module)
+        # The script's own functions, loaded without running its command line.
+        parse_real = runpy.run_path(RRCPLOT, run_name="rrcplot_module")["parse_real"]
         for text, value in (("1.00000002980232", 1.00000002980232), ("0.000000000000000E+000", 0.0),
                             ("-4.069172036950156E-004", -4.069172036950156e-4), ("-0.106E-05", -0.106e-5),
                             ("1.0D+02", 100.0), ("-Infinity", float("-inf"))):
-            self.assertEqual(module.parse_real(text), value, text)
-        self.assertNotEqual(module.parse_real("NaN"), module.parse_real("NaN"))
+            self.assertEqual(parse_real(text), value, text)
+        self.assertNotEqual(parse_real("NaN"), parse_real("NaN"))
         for text in ("abc", "1e", "inf", "1_0", "--1", "0x10", ""):
-            self.assertIsNone(module.parse_real(text), text)
+            self.assertIsNone(parse_real(text), text)
 
 
 if __name__ == "__main__":
