@@ -1,5 +1,7 @@
 // cos_many four lanes at a time with AVX2: the operations of fast_sin_cos
-// (sin_cos_fast.h) for the cosine, in the same order, lane by lane, with the
+// (sin_cos_fast.h) for the cosine, in the same order, lane by lane (the
+// scalar branch between the short and the full reduction becomes a blend of
+// the full one into the lanes that need it), with the
 // FMA instruction only inside TwoProduct, where it gives the same exact pair
 // as the scalar version. Lanes outside the fast range or undecided by the
 // rounding test take the scalar crmath::cos. Built with -mavx2 -mfma; called
@@ -43,8 +45,6 @@ inline Pair4 two_product4(__m256d a, __m256d b) {
     return {p, _mm256_fmsub_pd(a, b, p)};
 }
 
-inline __m256d neg4(__m256d a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
-
 // One vector: y gets the decided lanes; the returned mask (bit per lane)
 // names the lanes that must take the scalar function.
 inline int cos4(__m256d x, double* y) {
@@ -57,15 +57,26 @@ inline int cos4(__m256d x, double* y) {
     __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(inv_pi_256));
     __m256d big = _mm256_add_pd(t, _mm256_set1_pd(round_shifter));
     __m256d kd = _mm256_sub_pd(big, _mm256_set1_pd(round_shifter));
+    const __m256i k_bits = _mm256_castpd_si256(big);
     alignas(32) std::int64_t idx[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(idx),
-                       _mm256_and_si256(_mm256_castpd_si256(big), _mm256_set1_epi64x(511)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_and_si256(k_bits, _mm256_set1_epi64x(511)));
 
-    __m256d a = _mm256_sub_pd(x, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c1)));
-    Pair4 s1 = two_sum4(a, neg4(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c2))));
-    Pair4 s2 = two_sum4(s1.hi, neg4(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c3))));
-    __m256d tail = _mm256_sub_pd(_mm256_add_pd(s1.lo, s2.lo), _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4)));
-    Pair4 r = fast_two_sum4(s2.hi, tail);
+    // n = k pi/256 - x: the short reduction, and the full one where any lane
+    // has k a multiple of 128 (next to a multiple of pi/2).
+    __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c1)), x);
+    Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c2)));
+    __m256d k_c3 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3));
+    __m256d k_c4 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4));
+    Pair4 n = {s1.hi, _mm256_add_pd(s1.lo, _mm256_add_pd(k_c3, k_c4))};
+    const __m256i near_axis =
+        _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(127)), _mm256_setzero_si256());
+    if (!_mm256_testz_si256(near_axis, near_axis)) {
+        Pair4 s2 = two_sum4(s1.hi, k_c3);
+        __m256d tail = _mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), k_c4);
+        Pair4 full = fast_two_sum4(s2.hi, tail);
+        n.hi = _mm256_blendv_pd(n.hi, full.hi, _mm256_castsi256_pd(near_axis));
+        n.lo = _mm256_blendv_pd(n.lo, full.lo, _mm256_castsi256_pd(near_axis));
+    }
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
     __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[0]].cos_hi);
@@ -81,31 +92,27 @@ inline int cos4(__m256d x, double* y) {
     __m256d cos_lo = _mm256_permute2f128_pd(t1, t3, 0x20);
     __m256d sin_lo = _mm256_permute2f128_pd(t1, t3, 0x31);
 
-    Pair4 p = two_product4(r.hi, r.hi);
-    __m256d r2lo = _mm256_add_pd(p.lo, _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_mul_pd(r.hi, r.lo)));
+    Pair4 p = two_product4(n.hi, n.hi);
+    __m256d r2lo = _mm256_add_pd(p.lo, _mm256_mul_pd(_mm256_add_pd(n.hi, n.hi), n.lo));
     __m256d ph2 = _mm256_mul_pd(p.hi, p.hi);
-    __m256d ch = _mm256_mul_pd(p.hi, _mm256_set1_pd(0.5));
-    __m256d cpoly = _mm256_sub_pd(
-        _mm256_set1_pd(inv24),
-        _mm256_mul_pd(p.hi, _mm256_sub_pd(_mm256_set1_pd(inv720), _mm256_mul_pd(p.hi, _mm256_set1_pd(inv40320)))));
-    __m256d cl = _mm256_sub_pd(_mm256_mul_pd(r2lo, _mm256_set1_pd(0.5)), _mm256_mul_pd(ph2, cpoly));
-    __m256d spoly = _mm256_sub_pd(
-        _mm256_set1_pd(inv120),
-        _mm256_mul_pd(p.hi, _mm256_sub_pd(_mm256_set1_pd(inv5040), _mm256_mul_pd(p.hi, _mm256_set1_pd(inv362880)))));
+    __m256d mch = _mm256_mul_pd(p.hi, _mm256_set1_pd(-0.5));
+    __m256d cpoly = _mm256_sub_pd(_mm256_set1_pd(inv24), _mm256_mul_pd(p.hi, _mm256_set1_pd(inv720)));
+    __m256d mcl = _mm256_sub_pd(_mm256_mul_pd(ph2, cpoly), _mm256_mul_pd(r2lo, _mm256_set1_pd(0.5)));
+    __m256d spoly = _mm256_sub_pd(_mm256_set1_pd(inv120), _mm256_mul_pd(p.hi, _mm256_set1_pd(inv5040)));
     __m256d sigma = _mm256_add_pd(
         _mm256_mul_pd(p.hi, _mm256_set1_pd(m_inv6)),
         _mm256_add_pd(_mm256_mul_pd(r2lo, _mm256_set1_pd(m_inv6)), _mm256_mul_pd(ph2, spoly)));
 
-    Pair4 sr = two_product4(sin_hi, r.hi);
-    __m256d am = _mm256_add_pd(sr.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, r.lo), _mm256_mul_pd(sin_lo, r.hi)));
-    Pair4 cc = two_product4(cos_hi, ch);
-    __m256d srs = _mm256_mul_pd(sr.hi, sigma);
+    Pair4 sn = two_product4(sin_hi, n.hi);
+    __m256d am = _mm256_add_pd(sn.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, n.lo), _mm256_mul_pd(sin_lo, n.hi)));
+    Pair4 cc = two_product4(cos_hi, mch);
+    __m256d sns = _mm256_mul_pd(sn.hi, sigma);
 
-    __m256d small = _mm256_sub_pd(_mm256_sub_pd(cos_lo, am), cc.lo);
-    small = _mm256_sub_pd(small, _mm256_add_pd(_mm256_mul_pd(cos_hi, cl), _mm256_mul_pd(cos_lo, ch)));
-    small = _mm256_sub_pd(small, _mm256_mul_pd(am, sigma));
-    Pair4 u1 = two_sum4(cos_hi, neg4(sr.hi));
-    Pair4 u2 = two_sum4(neg4(cc.hi), neg4(srs));
+    __m256d small = _mm256_add_pd(_mm256_add_pd(cos_lo, am), cc.lo);
+    small = _mm256_add_pd(small, _mm256_add_pd(_mm256_mul_pd(cos_hi, mcl), _mm256_mul_pd(cos_lo, mch)));
+    small = _mm256_add_pd(small, _mm256_mul_pd(am, sigma));
+    Pair4 u1 = two_sum4(cos_hi, sn.hi);
+    Pair4 u2 = two_sum4(cc.hi, sns);
     Pair4 u3 = fast_two_sum4(u1.hi, u2.hi);
     __m256d low = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(u1.lo, u2.lo), u3.lo), small);
     Pair4 res = fast_two_sum4(u3.hi, low);

@@ -1,5 +1,7 @@
 // cos_many eight lanes at a time with AVX-512: the operations of fast_sin_cos
-// (sin_cos_fast.h) for the cosine, in the same order, lane by lane, with the
+// (sin_cos_fast.h) for the cosine, in the same order, lane by lane (the
+// scalar branch between the short and the full reduction becomes a blend of
+// the full one into the lanes that need it), with the
 // FMA instruction only inside TwoProduct, where it gives the same exact pair
 // as the scalar version. Lanes outside the fast range or undecided by the
 // rounding test take the scalar crmath::cos. Built with -mavx512f -mavx512dq -mfma;
@@ -43,8 +45,6 @@ inline Pair8 two_product8(__m512d a, __m512d b) {
     return {p, _mm512_fmsub_pd(a, b, p)};
 }
 
-inline __m512d neg8(__m512d a) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)))); }
-
 // One vector: y gets the decided lanes; the returned mask (bit per lane)
 // names the lanes that must take the scalar function.
 inline int cos8(__m512d x, double* y) {
@@ -56,14 +56,25 @@ inline int cos8(__m512d x, double* y) {
     __m512d t = _mm512_mul_pd(x, _mm512_set1_pd(inv_pi_256));
     __m512d big = _mm512_add_pd(t, _mm512_set1_pd(round_shifter));
     __m512d kd = _mm512_sub_pd(big, _mm512_set1_pd(round_shifter));
+    const __m512i k_bits = _mm512_castpd_si512(big);
     alignas(64) std::int64_t idx[8];
-    _mm512_store_si512(idx, _mm512_and_si512(_mm512_castpd_si512(big), _mm512_set1_epi64(511)));
+    _mm512_store_si512(idx, _mm512_and_si512(k_bits, _mm512_set1_epi64(511)));
 
-    __m512d a = _mm512_sub_pd(x, _mm512_mul_pd(kd, _mm512_set1_pd(cw_c1)));
-    Pair8 s1 = two_sum8(a, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c2))));
-    Pair8 s2 = two_sum8(s1.hi, neg8(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c3))));
-    __m512d tail = _mm512_sub_pd(_mm512_add_pd(s1.lo, s2.lo), _mm512_mul_pd(kd, _mm512_set1_pd(cw_c4)));
-    Pair8 r = fast_two_sum8(s2.hi, tail);
+    // n = k pi/256 - x: the short reduction, and the full one where any lane
+    // has k a multiple of 128 (next to a multiple of pi/2).
+    __m512d a = _mm512_sub_pd(_mm512_mul_pd(kd, _mm512_set1_pd(cw_c1)), x);
+    Pair8 s1 = two_sum8(a, _mm512_mul_pd(kd, _mm512_set1_pd(cw_c2)));
+    __m512d k_c3 = _mm512_mul_pd(kd, _mm512_set1_pd(cw_c3));
+    __m512d k_c4 = _mm512_mul_pd(kd, _mm512_set1_pd(cw_c4));
+    Pair8 n = {s1.hi, _mm512_add_pd(s1.lo, _mm512_add_pd(k_c3, k_c4))};
+    const __mmask8 near_axis = _mm512_testn_epi64_mask(k_bits, _mm512_set1_epi64(127));
+    if (near_axis != 0) {
+        Pair8 s2 = two_sum8(s1.hi, k_c3);
+        __m512d tail = _mm512_add_pd(_mm512_add_pd(s1.lo, s2.lo), k_c4);
+        Pair8 full = fast_two_sum8(s2.hi, tail);
+        n.hi = _mm512_mask_blend_pd(near_axis, n.hi, full.hi);
+        n.lo = _mm512_mask_blend_pd(near_axis, n.lo, full.lo);
+    }
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: eight loads and a
     // transpose (faster here than gathers).
@@ -88,31 +99,27 @@ inline int cos8(__m512d x, double* y) {
     __m512d cos_lo = _mm512_permutex2var_pd(t1, first, t3);
     __m512d sin_lo = _mm512_permutex2var_pd(t1, second, t3);
 
-    Pair8 p = two_product8(r.hi, r.hi);
-    __m512d r2lo = _mm512_add_pd(p.lo, _mm512_mul_pd(_mm512_set1_pd(2.0), _mm512_mul_pd(r.hi, r.lo)));
+    Pair8 p = two_product8(n.hi, n.hi);
+    __m512d r2lo = _mm512_add_pd(p.lo, _mm512_mul_pd(_mm512_add_pd(n.hi, n.hi), n.lo));
     __m512d ph2 = _mm512_mul_pd(p.hi, p.hi);
-    __m512d ch = _mm512_mul_pd(p.hi, _mm512_set1_pd(0.5));
-    __m512d cpoly = _mm512_sub_pd(
-        _mm512_set1_pd(inv24),
-        _mm512_mul_pd(p.hi, _mm512_sub_pd(_mm512_set1_pd(inv720), _mm512_mul_pd(p.hi, _mm512_set1_pd(inv40320)))));
-    __m512d cl = _mm512_sub_pd(_mm512_mul_pd(r2lo, _mm512_set1_pd(0.5)), _mm512_mul_pd(ph2, cpoly));
-    __m512d spoly = _mm512_sub_pd(
-        _mm512_set1_pd(inv120),
-        _mm512_mul_pd(p.hi, _mm512_sub_pd(_mm512_set1_pd(inv5040), _mm512_mul_pd(p.hi, _mm512_set1_pd(inv362880)))));
+    __m512d mch = _mm512_mul_pd(p.hi, _mm512_set1_pd(-0.5));
+    __m512d cpoly = _mm512_sub_pd(_mm512_set1_pd(inv24), _mm512_mul_pd(p.hi, _mm512_set1_pd(inv720)));
+    __m512d mcl = _mm512_sub_pd(_mm512_mul_pd(ph2, cpoly), _mm512_mul_pd(r2lo, _mm512_set1_pd(0.5)));
+    __m512d spoly = _mm512_sub_pd(_mm512_set1_pd(inv120), _mm512_mul_pd(p.hi, _mm512_set1_pd(inv5040)));
     __m512d sigma = _mm512_add_pd(
         _mm512_mul_pd(p.hi, _mm512_set1_pd(m_inv6)),
         _mm512_add_pd(_mm512_mul_pd(r2lo, _mm512_set1_pd(m_inv6)), _mm512_mul_pd(ph2, spoly)));
 
-    Pair8 sr = two_product8(sin_hi, r.hi);
-    __m512d am = _mm512_add_pd(sr.lo, _mm512_add_pd(_mm512_mul_pd(sin_hi, r.lo), _mm512_mul_pd(sin_lo, r.hi)));
-    Pair8 cc = two_product8(cos_hi, ch);
-    __m512d srs = _mm512_mul_pd(sr.hi, sigma);
+    Pair8 sn = two_product8(sin_hi, n.hi);
+    __m512d am = _mm512_add_pd(sn.lo, _mm512_add_pd(_mm512_mul_pd(sin_hi, n.lo), _mm512_mul_pd(sin_lo, n.hi)));
+    Pair8 cc = two_product8(cos_hi, mch);
+    __m512d sns = _mm512_mul_pd(sn.hi, sigma);
 
-    __m512d small = _mm512_sub_pd(_mm512_sub_pd(cos_lo, am), cc.lo);
-    small = _mm512_sub_pd(small, _mm512_add_pd(_mm512_mul_pd(cos_hi, cl), _mm512_mul_pd(cos_lo, ch)));
-    small = _mm512_sub_pd(small, _mm512_mul_pd(am, sigma));
-    Pair8 u1 = two_sum8(cos_hi, neg8(sr.hi));
-    Pair8 u2 = two_sum8(neg8(cc.hi), neg8(srs));
+    __m512d small = _mm512_add_pd(_mm512_add_pd(cos_lo, am), cc.lo);
+    small = _mm512_add_pd(small, _mm512_add_pd(_mm512_mul_pd(cos_hi, mcl), _mm512_mul_pd(cos_lo, mch)));
+    small = _mm512_add_pd(small, _mm512_mul_pd(am, sigma));
+    Pair8 u1 = two_sum8(cos_hi, sn.hi);
+    Pair8 u2 = two_sum8(cc.hi, sns);
     Pair8 u3 = fast_two_sum8(u1.hi, u2.hi);
     __m512d low = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(u1.lo, u2.lo), u3.lo), small);
     Pair8 res = fast_two_sum8(u3.hi, low);
