@@ -8,7 +8,7 @@
 //     (widest width) on two threads;
 //   - Phase/threads: the design's own response phase, records written to a
 //     file, with one or two threads; OldPhase the old loop with the same
-//     writes.
+//     writes; RecordsOnly the writes alone, the floor of the phase.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -242,5 +242,28 @@ void BM_Phase(benchmark::State& state) {
     for (auto _ : state) design::write_response_threads(FS, symbol_period(), M, N, threads);
 }
 BENCHMARK(BM_Phase)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The records alone, their levels computed beforehand: the floor of the
+// phase, since the program's thread writes every record itself.
+void BM_RecordsOnly(benchmark::State& state) {
+    static const Setup setup;
+    connect_response_unit();
+    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    static float F[6000];
+    static double level[6000];
+    float f = 0.0f;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        F[n] = f;
+        level[n] = design::level_at(f, symbol_period(), design::real_M(M), N);
+        f = f + grid.DF;
+    }
+    for (auto _ : state) {
+        for (std::int64_t n = 0; n < grid.NF; ++n) {
+            if (textio::start_list_write(11, textio::real32_item(F[n])) != 0) return;
+            if (textio::put_next_item(textio::real64_item(level[n] - level[0], true)) != 0) return;
+        }
+    }
+}
+BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,7 @@
 // the worker has claimed, cannot deadlock. Without a worker (one that
 // cannot be started) the program's thread claims every chunk itself and the
 // bytes are the same: each level depends only on its point.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <system_error>
@@ -46,6 +47,7 @@ struct LevelTable {
     std::atomic<std::int64_t> next_chunk;
     std::atomic<std::uint32_t> ready[max_chunks];  // 1 once the chunk's levels are stored
     std::atomic<bool> stop;
+    LevelScratch scratch[2];  // the program's thread's, the worker's
     double T;
     double Md;
     std::int32_t N;
@@ -60,10 +62,9 @@ std::int64_t chunk_end(std::int64_t c) {
     return end < table.NF ? end : table.NF;
 }
 
-void compute_chunk(std::int64_t c) {
-    for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
-        table.level[n] = level_at(table.F[n], table.T, table.Md, table.N);
-    }
+void compute_chunk(std::int64_t c, LevelScratch& scratch) {
+    const std::int64_t begin = c * chunk_points;
+    levels_at(&table.F[begin], &table.level[begin], chunk_end(c) - begin, table.T, table.Md, table.N, scratch);
     table.ready[c].store(1, std::memory_order_release);
     table.ready[c].notify_all();
 }
@@ -73,7 +74,7 @@ void run_worker() {
     while (!table.stop.load(std::memory_order_relaxed)) {
         const std::int64_t c = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
         if (c >= table.chunks) return;
-        compute_chunk(c);
+        compute_chunk(c, table.scratch[1]);
     }
 }
 
@@ -95,15 +96,19 @@ void write_records() {
         while (table.ready[c].load(std::memory_order_acquire) == 0) {
             const std::int64_t k = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
             if (k == c) {
-                // Our own next chunk: each record goes out as its level is ready.
-                for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
-                    table.level[n] = level_at(table.F[n], table.T, table.Md, table.N);
-                    if (!write_record(n, reference)) return;
+                // Our own next chunk: the records go out as their levels are
+                // ready, a few points at a time.
+                for (std::int64_t n = c * chunk_points; n < chunk_end(c); n += levels_side_by_side) {
+                    const std::int64_t end = std::min(n + levels_side_by_side, chunk_end(c));
+                    levels_at(&table.F[n], &table.level[n], end - n, table.T, table.Md, table.N, table.scratch[0]);
+                    for (std::int64_t m = n; m < end; ++m) {
+                        if (!write_record(m, reference)) return;
+                    }
                 }
                 break;
             }
             if (k < table.chunks) {
-                compute_chunk(k);  // a later chunk, while the worker finishes chunk c
+                compute_chunk(k, table.scratch[0]);  // a later chunk, while the worker finishes chunk c
             } else {
                 table.ready[c].wait(0, std::memory_order_acquire);  // the worker has chunk c
             }

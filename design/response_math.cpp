@@ -53,19 +53,16 @@ ResponseGrid response_grid(float FS, std::int32_t M, std::int32_t N) {
 
 double angle_step(double T, float F) { return (kTWOPI * T) * static_cast<double>(F); }
 
-double cosine_sum(double X, double Md, std::int32_t N) {
-    if (N <= 0) return 0.0;
-    // c[j - 1] = cos((j X) / Md) for j = 1..N: all arguments gathered first
-    // and their cosines taken in place in one batch (aligned, for the wide
-    // vector units). The summation order below is what the levels' last
-    // digits depend on.
-    alignas(64) double c[max_tap_index];
+namespace {
+
+// c[j - 1] = (j X) / Md for j = 1..N, in blocks of eight that the compiler
+// turns into vector operations.
+void cosine_arguments(double X, double Md, std::int32_t N, double* c) {
     if (is_power_of_two(Md)) {
         // Dividing by Md = +-2^k only scales: (j X) / Md and (j X) * (1/Md)
         // are the same exact value rounded once (to the same double, zero
         // or infinity, flushed alike), and the product is far cheaper.
         const double reciprocal = 1.0 / Md;
-        // Blocks of eight, which the compiler turns into vector operations.
         std::int32_t j = 1;
         for (; j + 7 <= N; j += 8) {
             for (std::int32_t k = 0; k < 8; ++k) {
@@ -80,33 +77,64 @@ double cosine_sum(double X, double Md, std::int32_t N) {
         }
         for (; j <= N; ++j) c[j - 1] = (static_cast<double>(j) * X) / Md;
     }
-#if defined(__GNUC__) && !defined(__clang__)
-    // GCC cannot see that the loop above stored c[0..N-1], all that is read.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    cosines(c, c, N);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    auto term = [&c](std::int32_t j) { return c[j - 1] * g(j); };
+}
+
+// The cosine sums of P points at once. Each point's sum keeps its own fixed
+// order; the P points' additions only run side by side, so that the
+// processor overlaps their dependency chains (one point's chain alone is
+// N/2 dependent additions, far longer than the rest of its work).
+template <int P>
+void cosine_sums(const double* X, double Md, std::int32_t N, double (*c)[max_tap_index], double* S) {
+    if (N <= 0) {
+        for (int p = 0; p < P; ++p) S[p] = 0.0;
+        return;
+    }
+    // c[p][j - 1] = cos((j X[p]) / Md): all arguments gathered first and
+    // their cosines taken in place in one batch.
+    for (int p = 0; p < P; ++p) {
+        cosine_arguments(X[p], Md, N, c[p]);
+        cosines(c[p], c[p], N);
+    }
     if (N <= 8) {
-        double S = 0.0;
-        for (std::int32_t j = 1; j <= N; ++j) S += term(j);
-        return S;
+        for (int p = 0; p < P; ++p) {
+            double sum = 0.0;
+            for (std::int32_t j = 1; j <= N; ++j) sum += c[p][j - 1] * g(j);
+            S[p] = sum;
+        }
+        return;
     }
     // The pairs (2i, 2i+1) for i = 1 .. 4 q8: the even terms go to the first
     // partial sum, which starts with term(1); the odd ones to the second.
+    // Then the rest one by one.
     const std::int32_t q8 = (N - 1) / 8;
     const std::int32_t jp = 8 * q8 + 1;
-    double first = term(1);
-    double second = 0.0;
-    for (std::int32_t j = 2; j < jp; j += 2) {
-        first += term(j);
-        second += term(j + 1);
+    double first[P];
+    double second[P];
+    for (int p = 0; p < P; ++p) {
+        first[p] = c[p][0] * g(1);
+        second[p] = 0.0;
     }
-    double S = first + second;
-    for (std::int32_t j = jp + 1; j <= N; ++j) S += term(j);
+    for (std::int32_t j = 2; j < jp; j += 2) {
+        const double ge = g(j);
+        const double go = g(j + 1);
+        for (int p = 0; p < P; ++p) {
+            first[p] += c[p][j - 1] * ge;
+            second[p] += c[p][j] * go;
+        }
+    }
+    for (int p = 0; p < P; ++p) {
+        double sum = first[p] + second[p];
+        for (std::int32_t j = jp + 1; j <= N; ++j) sum += c[p][j - 1] * g(j);
+        S[p] = sum;
+    }
+}
+
+}  // namespace
+
+double cosine_sum(double X, double Md, std::int32_t N) {
+    alignas(64) double c[1][max_tap_index];
+    double S;
+    cosine_sums<1>(&X, Md, N, c, &S);
     return S;
 }
 
@@ -117,6 +145,20 @@ double amplitude(double X, double Md, std::int32_t N) {
 
 double level_at(float F, double T, double Md, std::int32_t N) {
     return crmath::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
+}
+
+void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
+               LevelScratch& scratch) {
+    constexpr int P = levels_side_by_side;
+    std::int64_t n = 0;
+    for (; n + P <= count; n += P) {
+        double X[P];
+        double S[P];
+        for (int p = 0; p < P; ++p) X[p] = angle_step(T, F[n + p]);
+        cosine_sums<P>(X, Md, N, scratch.c, S);
+        for (int p = 0; p < P; ++p) level[n + p] = crmath::log10(std::fabs((g(0) + S[p]) + S[p])) * 20.0;
+    }
+    for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N);
 }
 
 }  // namespace design

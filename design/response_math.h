@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "design/design.h"
+
 namespace design {
 
 // The frequency step DF (single precision) and the number of points NF.
@@ -29,5 +31,16 @@ double amplitude(double X, double Md, std::int32_t N);
 
 // The level in decibels, log10(|H|) * 20, at frequency F.
 double level_at(float F, double T, double Md, std::int32_t N);
+
+// The levels at F[0..count-1], each the same as level_at's, computed
+// levels_side_by_side points at a time (faster than one by one). The
+// cosines go through the caller's scratch storage (16 KiB: too much for the
+// stack of a thread under a small stack limit).
+inline constexpr int levels_side_by_side = 4;
+struct LevelScratch {
+    alignas(64) double c[levels_side_by_side][max_tap_index];
+};
+void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
+               LevelScratch& scratch);
 
 }  // namespace design
