@@ -54,4 +54,29 @@ TEST_F(CosineBatch, MatchesTheTermByTermSum) {
     }
 }
 
+// The levels of several points computed side by side: each is, bit for
+// bit, the level of its point alone, whatever the count (groups and the
+// rest), N (the short sum, pairs with and without a tail) and Md.
+TEST_F(CosineBatch, LevelsSideBySideEqualOneByOne) {
+    for (int k = 0; k <= design::max_tap_index; ++k) g(k) = 1.0 / (1.0 + k) - 0.3 * (k % 7);
+    const float F[] = {0.0f, 12.5f, 37.5f, 100.0f, 333.3f, 1200.0f, 2399.0f, 9000.0f, 0.001f, 19200.0f, 7.0f};
+    const double T = static_cast<double>(1.0f / 2400.0f);
+    const double Mds[] = {4.0, 16.0, 3.0};
+    const std::int32_t Ns[] = {0, 1, 8, 9, 17, 512};
+    static design::LevelScratch scratch;
+    for (const double Md : Mds) {
+        for (const std::int32_t N : Ns) {
+            for (std::int64_t count : {1, 3, 4, 5, 11}) {
+                double level[11];
+                design::levels_at(F, level, count, T, Md, N, scratch);
+                for (std::int64_t n = 0; n < count; ++n) {
+                    const double want = design::level_at(F[n], T, Md, N);
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(level[n]), std::bit_cast<std::uint64_t>(want))
+                        << "Md " << Md << " N " << N << " count " << count << " point " << n;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
