@@ -19,6 +19,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "crmath/crmath.h"
 #include "crmath/sin_cos_internal.h"
 #include "design/design.h"
@@ -29,6 +32,7 @@
 #include "textio/diagnostics.h"
 #include "textio/io_item.h"
 #include "textio/output.h"
+#include "textio/unit.h"
 #include "textio/units.h"
 
 namespace {
@@ -213,6 +217,19 @@ void connect_response_unit() {
     (void)connected;
 }
 
+// Empties the scratch file between iterations (untimed), so that every
+// iteration appends to a file of the same size, as a run writes its new
+// file, and the dirty pages of earlier iterations do not pile up.
+void empty_response_file(benchmark::State& state) {
+    state.PauseTiming();
+    const textio::Unit* unit = textio::find_unit(11);
+    if (unit != nullptr) {
+        const int fd = static_cast<int>(unit->handle);
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) state.SkipWithError("cannot empty the file");
+    }
+    state.ResumeTiming();
+}
+
 void old_write_response() {
     const design::ResponseGrid grid = design::response_grid(FS, M, N);
     const double T = symbol_period();
@@ -231,7 +248,10 @@ void old_write_response() {
 void BM_OldPhase(benchmark::State& state) {
     static const Setup setup;
     connect_response_unit();
-    for (auto _ : state) old_write_response();
+    for (auto _ : state) {
+        old_write_response();
+        empty_response_file(state);
+    }
 }
 BENCHMARK(BM_OldPhase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -239,7 +259,10 @@ void BM_Phase(benchmark::State& state) {
     static const Setup setup;
     connect_response_unit();
     const int threads = static_cast<int>(state.range(0));
-    for (auto _ : state) design::write_response_threads(FS, symbol_period(), M, N, threads);
+    for (auto _ : state) {
+        design::write_response_threads(FS, symbol_period(), M, N, threads);
+        empty_response_file(state);
+    }
 }
 BENCHMARK(BM_Phase)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -262,6 +285,7 @@ void BM_RecordsOnly(benchmark::State& state) {
             if (textio::start_list_write(11, textio::real32_item(F[n])) != 0) return;
             if (textio::put_next_item(textio::real64_item(level[n] - level[0], true)) != 0) return;
         }
+        empty_response_file(state);
     }
 }
 BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
