@@ -38,20 +38,14 @@ struct Ended {
 // take a signal while the system loader runs, and a shell's control-C at
 // that moment kills any program; from main on the program has it pending.
 Ended run_interrupted(const std::string& dir, Clock::duration delay) {
-    e2e::write_file(dir + "/.stdin", e2e::largest_design());
+    const std::string input = dir + "/.stdin";
+    e2e::write_file(input, e2e::largest_design());
     int err_pipe[2];
     int exec_pipe[2];
     if (pipe(err_pipe) != 0 || pipe2(exec_pipe, O_CLOEXEC) != 0) std::abort();
     pid_t child = fork();
     if (child == 0) {
-        int in = open((dir + "/.stdin").c_str(), O_RDONLY);
-        int null = open("/dev/null", O_WRONLY);
-        if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(null, 1);
-        dup2(err_pipe[1], 2);
-        close(err_pipe[0]);
-        close(err_pipe[1]);
+        e2e::child_streams(dir.c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
         close(exec_pipe[0]);
         sigset_t interrupt;
         sigemptyset(&interrupt);

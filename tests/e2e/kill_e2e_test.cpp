@@ -54,14 +54,7 @@ Outcome run_largest_design(const std::string& dir, std::optional<Clock::duration
     const Clock::time_point started = Clock::now();
     pid_t child = fork();
     if (child == 0) {
-        int in = open(input_path.c_str(), O_RDONLY);
-        int null = open("/dev/null", O_WRONLY);
-        if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        close(in);
-        close(null);
+        e2e::child_streams(dir.c_str(), input_path.c_str(), -1);
         execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -29,20 +29,15 @@ struct FaultRun {
 };
 
 FaultRun run_with_fault_at(const std::string& dir, long nth) {
-    e2e::write_file(dir + "/.stdin", e2e::largest_design());
+    const std::string input = dir + "/.stdin";
+    const std::string fault_at = std::to_string(nth);
+    e2e::write_file(input, e2e::largest_design());
     int err_pipe[2];
     if (pipe(err_pipe) != 0) std::abort();
     pid_t child = fork();
     if (child == 0) {
-        int in = open((dir + "/.stdin").c_str(), O_RDONLY);
-        int null = open("/dev/null", O_WRONLY);
-        if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(null, 1);
-        dup2(err_pipe[1], 2);
-        close(err_pipe[0]);
-        close(err_pipe[1]);
-        setenv("RRC_MALLOC_FAULT", std::to_string(nth).c_str(), 1);
+        e2e::child_streams(dir.c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
+        setenv("RRC_MALLOC_FAULT", fault_at.c_str(), 1);
         execl(RRCDESIGN_MALLOC_FAULT_BINARY, "rrcdesign", static_cast<char*>(nullptr));
         _exit(127);
     }

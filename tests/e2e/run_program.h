@@ -68,6 +68,22 @@ inline std::string program_path(const std::string& path) {
     _exit(127);
 }
 
+// In a freshly forked child, before it runs a program: the working
+// directory `dir`, standard input from the file `input`, standard output
+// to the null device and standard error to `err` (the null device too when
+// negative); `err` and `also_close` are closed afterwards. Only system
+// calls, so it is safe after fork in a threaded test; exits with 127 when
+// any of it fails.
+inline void child_streams(const char* dir, const char* input, int err, int also_close = -1) {
+    const int in = open(input, O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || chdir(dir) != 0) _exit(127);
+    if (dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(err >= 0 ? err : null, 2) < 0) _exit(127);
+    for (int fd : {in, null, err, also_close}) {
+        if (fd > 2) close(fd);
+    }
+}
+
 enum class InputFrom { file, pipe };
 
 inline void PrintTo(InputFrom from, std::ostream* os) { *os << (from == InputFrom::file ? "file" : "pipe"); }

@@ -68,19 +68,13 @@ class SignalDuringStart : public ::testing::TestWithParam<StartSignal> {};
 TEST_P(SignalDuringStart, WaitsForItsHandlerAndIsReported) {
     const StartSignal& s = GetParam();
     e2e::TempDir dir;
-    e2e::write_file(dir.file(".stdin"), e2e::largest_design());
+    const std::string input = dir.file(".stdin");
+    e2e::write_file(input, e2e::largest_design());
     int err_pipe[2];
     ASSERT_EQ(pipe(err_pipe), 0);
     pid_t child = fork();
     if (child == 0) {
-        int in = open(dir.file(".stdin").c_str(), O_RDONLY);
-        int null = open("/dev/null", O_WRONLY);
-        if (in < 0 || null < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(null, 1);
-        dup2(err_pipe[1], 2);
-        close(err_pipe[0]);
-        close(err_pipe[1]);
+        e2e::child_streams(dir.path().c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
         sigset_t one;
         sigemptyset(&one);
         sigaddset(&one, s.signal);
