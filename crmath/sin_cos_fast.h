@@ -30,11 +30,12 @@
 // the second case comes once in 128 on spread-out arguments).
 //
 // k not a multiple of 128: x lies at least pi/256 - rho > 2^-7.35 from every
-// multiple of pi/2, so |y| >= sin(pi/512) > 2^-7.35 and only the absolute
+// multiple of pi/2, so |y| >= sin(pi/256 - rho) > 2^-7.35 and only the absolute
 // error of n matters. n = nh + nl with nh = s1 and
 //   nl = e1 + RN(k c3 + RN(k c4)),
 // where k c3 is exact, |k c3 + k c4| <= 2^19.35 * 2^-70.4 < 2^-51, its two
-// roundings and k delta stay below 2^-103.3, and the last addition errs by at
+// roundings (2^-133 and half an ulp of a value below 2^-51) and k delta stay
+// below 2^-103.9, and the last addition (|e1| <= 2^-61) errs by at
 // most 2^-53 (2^-51 + 2^-61) < 2^-103.9: |n - nh - nl| < 2^-102.5, which is
 // below 2^-95 |y|. The pair is not normalised (|nl| < 2^-50.9 may exceed half
 // an ulp of nh), which the evaluation below allows: it uses nl only in terms
