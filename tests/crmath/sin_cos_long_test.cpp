@@ -1,5 +1,6 @@
 // The long opt-in checks (RRC_LONG_CHECKS=1 in the environment; skipped
-// otherwise): 10^9 checks of sin and cos against MPFR (5 10^8 arguments), and 10^8
+// otherwise): 10^9 checks of sin and cos against MPFR (5 10^8 arguments), the
+// doubles next to every multiple of pi/256 in the fast range, and 10^8
 // arguments of cos_many at every runnable width against the scalar cos.
 // RRC_LONG_COUNT scales the first (total count, default 10^9) and
 // RRC_LONG_THREADS sets the threads for it (default 2).
@@ -103,6 +104,51 @@ TEST(SinCosLong, AgainstMpfr) {
                 checked.load(), 2 * checked.load(), mismatches.load());
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(checked.load(), total);
+}
+
+// The doubles nearest every multiple m pi/256 below 2^13 and their two
+// neighbours, both signs, for sin and cos: where the remainder is smallest,
+// so that the short reduction's unnormalised low part is largest beside it
+// (and, at multiples of pi/2, the full reduction's relative error matters).
+TEST(SinCosLong, NextToEveryMultipleOfPiOver256) {
+    if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
+    const int threads = static_cast<int>(env_or("RRC_LONG_THREADS", 2));
+    const long long last = static_cast<long long>(8192.0 * 256.0 / 3.141592653589793);
+    std::atomic<long long> checked{0}, mismatches{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            mpfr_set_emin(-1073);
+            mpfr_set_emax(1024);
+            mpfr_t pi, mm, mx, ms, mc;
+            mpfr_inits2(200, pi, mm, static_cast<mpfr_ptr>(nullptr));
+            mpfr_inits2(53, mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
+            mpfr_const_pi(pi, MPFR_RNDN);
+            long long n = 0, bad = 0;
+            for (long long m = 1 + t; m <= last; m += threads) {
+                mpfr_mul_d(mm, pi, static_cast<double>(m) / 256.0, MPFR_RNDN);
+                const double nearest = mpfr_get_d(mm, MPFR_RNDN);
+                if (nearest >= 8192.0) continue;
+                for (double x0 : {nearest, std::nextafter(nearest, 0.0), std::nextafter(nearest, 1e9)}) {
+                    for (double x : {x0, -x0}) {
+                        double s, c;
+                        mpfr_sin_cos_local(mx, ms, mc, x, &s, &c);
+                        if (!same(crmath::sin(x), s) && bad++ < 10) std::printf("MISMATCH sin(%a)\n", x);
+                        if (!same(crmath::cos(x), c) && bad++ < 10) std::printf("MISMATCH cos(%a)\n", x);
+                        ++n;
+                    }
+                }
+            }
+            mpfr_clears(pi, mm, mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
+            checked += n;
+            mismatches += bad;
+        });
+    }
+    for (std::thread& th : pool) th.join();
+    std::printf("next to multiples of pi/256: %lld arguments, each for sin and cos, mismatches %lld\n",
+                checked.load(), mismatches.load());
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_GT(checked.load(), 6 * (last - 1));
 }
 
 TEST(SinCosLong, VectorWidthsAgainstScalar) {
