@@ -4,8 +4,9 @@
 //     time, and its log10; one thread), kept here only for comparison;
 //   - Levels/width: every level on one thread with crmath, the cosines of a
 //     point taken at the given width (1 scalar, 4 AVX2, 8 AVX-512), the
-//     design's summation order; LevelsTwoThreads: the design's own levels
-//     (widest width) on two threads;
+//     design's summation order; DesignLevels the design's own level_at
+//     (widest width), DesignLevelsSideBySide its levels_at (four points side
+//     by side); LevelsTwoThreads: the design's own levels on two threads;
 //   - Phase/threads: the design's own response phase, records written to a
 //     file, with one or two threads; OldPhase the old loop with the same
 //     writes; RecordsOnly the writes alone, the floor of the phase.
@@ -167,6 +168,27 @@ void BM_DesignLevels(benchmark::State& state) {
     all_levels(state, [](float F, double T, double Md) { return design::level_at(F, T, Md, N); });
 }
 BENCHMARK(BM_DesignLevels)->Unit(benchmark::kMillisecond);
+
+// The design's levels_at, as the response phase takes them (points side by
+// side), on one thread.
+void BM_DesignLevelsSideBySide(benchmark::State& state) {
+    static const Setup setup;
+    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    static float F[6000];
+    static double level[6000];
+    static design::LevelScratch scratch;
+    float f = 0.0f;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        F[n] = f;
+        f = f + grid.DF;
+    }
+    for (auto _ : state) {
+        design::levels_at(F, level, grid.NF, symbol_period(), design::real_M(M), N, scratch);
+        benchmark::DoNotOptimize(level);
+    }
+    state.SetItemsProcessed(state.iterations() * grid.NF * N);
+}
+BENCHMARK(BM_DesignLevelsSideBySide)->Unit(benchmark::kMillisecond);
 
 // Every level with the design's own level_at, the points shared between two
 // threads in chunks of 32 as the response phase shares them (no records).
