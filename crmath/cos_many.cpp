@@ -18,10 +18,21 @@ int cos_many_best_width() {
     return 1;
 }
 
+void cos_many_scalar(const double* x, double* y, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = crmath::cos(x[i]);
+}
+
+void cos_lanes(unsigned lanes, const double* x, double* y) {
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int lane = __builtin_ctz(lanes);
+        y[lane] = crmath::cos(x[lane]);
+    }
+}
+
 void cos_many_width(const double* x, double* y, std::size_t n, int width) {
     if (width == 8) return cos_many_avx512(x, y, n);
     if (width == 4) return cos_many_avx2(x, y, n);
-    for (std::size_t i = 0; i < n; ++i) y[i] = crmath::cos(x[i]);
+    cos_many_scalar(x, y, n);
 }
 
 }  // namespace detail

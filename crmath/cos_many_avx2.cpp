@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crmath/crmath.h"
 #include "crmath/sin_cos_constants.h"
 #include "crmath/sin_cos_internal.h"
 #include "crmath/trig_tables.h"
@@ -133,41 +132,36 @@ inline int cos4(__m256d x, double* y) {
     return (~_mm256_movemask_pd(decided)) & 0xf;
 }
 
-inline void finish_lanes(int undecided, const double* xs, double* y) {
-    while (undecided) {
-        int lane = __builtin_ctz(static_cast<unsigned>(undecided));
-        y[lane] = crmath::cos(xs[lane]);
-        undecided &= undecided - 1;
-    }
-}
-
 }  // namespace
 
 void cos_many_avx2(const double* x, double* y, std::size_t n) {
+    // In place (y == x) the stores overwrite the arguments, so the lanes the
+    // scalar cos must finish take theirs from the registers.
     std::size_t i = 0;
     // Two independent vectors per step let the processor overlap their
     // dependency chains.
     for (; i + 8 <= n; i += 8) {
         __m256d xa = _mm256_loadu_pd(x + i);
         __m256d xb = _mm256_loadu_pd(x + i + 4);
-        alignas(32) double xs[8];
-        _mm256_store_pd(xs, xa);
-        _mm256_store_pd(xs + 4, xb);
-        int ua = cos4(xa, y + i);
-        int ub = cos4(xb, y + i + 4);
+        const int ua = cos4(xa, y + i);
+        const int ub = cos4(xb, y + i + 4);
         if (ua | ub) {
-            finish_lanes(ua, xs, y + i);
-            finish_lanes(ub, xs + 4, y + i + 4);
+            alignas(32) double xs[8];
+            _mm256_store_pd(xs, xa);
+            _mm256_store_pd(xs + 4, xb);
+            cos_lanes(static_cast<unsigned>(ua | (ub << 4)), xs, y + i);
         }
     }
     for (; i + 4 <= n; i += 4) {
         __m256d xa = _mm256_loadu_pd(x + i);
-        alignas(32) double xs[4];
-        _mm256_store_pd(xs, xa);
-        int ua = cos4(xa, y + i);
-        if (ua) finish_lanes(ua, xs, y + i);
+        const int ua = cos4(xa, y + i);
+        if (ua) {
+            alignas(32) double xs[4];
+            _mm256_store_pd(xs, xa);
+            cos_lanes(static_cast<unsigned>(ua), xs, y + i);
+        }
     }
-    for (; i < n; ++i) y[i] = crmath::cos(x[i]);
+    cos_many_scalar(x + i, y + i, n - i);
 }
 
 }  // namespace crmath::detail
@@ -177,14 +171,11 @@ void cos_many_avx2(const double* x, double* y, std::size_t n) {
 // Built without the instruction set: the scalar loop.
 #include <cstddef>
 
-#include "crmath/crmath.h"
 #include "crmath/sin_cos_internal.h"
 
 namespace crmath::detail {
 
-void cos_many_avx2(const double* x, double* y, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) y[i] = crmath::cos(x[i]);
-}
+void cos_many_avx2(const double* x, double* y, std::size_t n) { cos_many_scalar(x, y, n); }
 
 }  // namespace crmath::detail
 

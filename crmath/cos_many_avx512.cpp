@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crmath/crmath.h"
 #include "crmath/sin_cos_constants.h"
 #include "crmath/sin_cos_internal.h"
 #include "crmath/trig_tables.h"
@@ -138,41 +137,36 @@ inline int cos8(__m512d x, double* y) {
     return (~static_cast<int>(decided)) & 0xff;
 }
 
-inline void finish_lanes(int undecided, const double* xs, double* y) {
-    while (undecided) {
-        int lane = __builtin_ctz(static_cast<unsigned>(undecided));
-        y[lane] = crmath::cos(xs[lane]);
-        undecided &= undecided - 1;
-    }
-}
-
 }  // namespace
 
 void cos_many_avx512(const double* x, double* y, std::size_t n) {
+    // In place (y == x) the stores overwrite the arguments, so the lanes the
+    // scalar cos must finish take theirs from the registers.
     std::size_t i = 0;
     // Two independent vectors per step let the processor overlap their
     // dependency chains.
     for (; i + 16 <= n; i += 16) {
         __m512d xa = _mm512_loadu_pd(x + i);
         __m512d xb = _mm512_loadu_pd(x + i + 8);
-        alignas(64) double xs[16];
-        _mm512_store_pd(xs, xa);
-        _mm512_store_pd(xs + 8, xb);
-        int ua = cos8(xa, y + i);
-        int ub = cos8(xb, y + i + 8);
+        const int ua = cos8(xa, y + i);
+        const int ub = cos8(xb, y + i + 8);
         if (ua | ub) {
-            finish_lanes(ua, xs, y + i);
-            finish_lanes(ub, xs + 8, y + i + 8);
+            alignas(64) double xs[16];
+            _mm512_store_pd(xs, xa);
+            _mm512_store_pd(xs + 8, xb);
+            cos_lanes(static_cast<unsigned>(ua | (ub << 8)), xs, y + i);
         }
     }
     for (; i + 8 <= n; i += 8) {
         __m512d xa = _mm512_loadu_pd(x + i);
-        alignas(64) double xs[8];
-        _mm512_store_pd(xs, xa);
-        int ua = cos8(xa, y + i);
-        if (ua) finish_lanes(ua, xs, y + i);
+        const int ua = cos8(xa, y + i);
+        if (ua) {
+            alignas(64) double xs[8];
+            _mm512_store_pd(xs, xa);
+            cos_lanes(static_cast<unsigned>(ua), xs, y + i);
+        }
     }
-    for (; i < n; ++i) y[i] = crmath::cos(x[i]);
+    cos_many_scalar(x + i, y + i, n - i);
 }
 
 }  // namespace crmath::detail
@@ -182,14 +176,11 @@ void cos_many_avx512(const double* x, double* y, std::size_t n) {
 // Built without the instruction set: the scalar loop.
 #include <cstddef>
 
-#include "crmath/crmath.h"
 #include "crmath/sin_cos_internal.h"
 
 namespace crmath::detail {
 
-void cos_many_avx512(const double* x, double* y, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) y[i] = crmath::cos(x[i]);
-}
+void cos_many_avx512(const double* x, double* y, std::size_t n) { cos_many_scalar(x, y, n); }
 
 }  // namespace crmath::detail
 

@@ -18,6 +18,11 @@ SinCosPath sin_cos_path(double x, bool is_sin);
 // The caller makes sure the processor has the instructions.
 void cos_many_width(const double* x, double* y, std::size_t n, int width);
 void cos_many_avx2(const double* x, double* y, std::size_t n);
+// The scalar cos of each element, and of the lanes named by the set bits of
+// `lanes` (bit i: element i); compiled for the baseline instruction set, so
+// the vector versions can call them.
+void cos_many_scalar(const double* x, double* y, std::size_t n);
+void cos_lanes(unsigned lanes, const double* x, double* y);
 void cos_many_avx512(const double* x, double* y, std::size_t n);
 
 // The widest width this processor supports (8, 4 or 1).
