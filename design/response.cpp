@@ -80,9 +80,7 @@ void run_worker() {
 
 // One record: F and the level relative to the reference (the level at
 // F = 0, the first point). Gives false when the write fails.
-bool write_record(std::int64_t n, double& reference) {
-    const float F = table.F[n];
-    const double level = table.level[n];
+bool write_record(float F, double level, double& reference) {
     if (F == 0.0f) reference = level;
     if (textio::start_list_write(response_unit, textio::real32_item(F)) != 0) return false;
     if (textio::put_next_item(textio::real64_item(level - reference, true)) != 0) return false;
@@ -102,7 +100,7 @@ void write_records() {
                     const std::int64_t end = std::min(n + levels_side_by_side, chunk_end(c));
                     levels_at(&table.F[n], &table.level[n], end - n, table.T, table.Md, table.N, table.scratch[0]);
                     for (std::int64_t m = n; m < end; ++m) {
-                        if (!write_record(m, reference)) return;
+                        if (!write_record(table.F[m], table.level[m], reference)) return;
                     }
                 }
                 break;
@@ -115,7 +113,7 @@ void write_records() {
         }
         if (table.ready[c].load(std::memory_order_acquire) != 0) {
             for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
-                if (!write_record(n, reference)) return;
+                if (!write_record(table.F[n], table.level[n], reference)) return;
             }
         }
     }
@@ -126,10 +124,7 @@ void write_records_one_by_one(const ResponseGrid& grid, double T, double Md, std
     double reference = 0.0;
     float F = 0.0f;
     for (std::int64_t n = 0; n < grid.NF; ++n) {
-        const double level = level_at(F, T, Md, N);
-        if (F == 0.0f) reference = level;
-        if (textio::start_list_write(response_unit, textio::real32_item(F)) != 0) return;
-        if (textio::put_next_item(textio::real64_item(level - reference, true)) != 0) return;
+        if (!write_record(F, level_at(F, T, Md, N), reference)) return;
         F = F + grid.DF;
     }
 }

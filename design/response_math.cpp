@@ -129,6 +129,10 @@ void cosine_sums(const double* X, double Md, std::int32_t N, double (*c)[max_tap
     }
 }
 
+// The amplitude H = (g(0) + S) + S of a cosine sum, and its level in dB.
+double amplitude_of_sum(double S) { return (g(0) + S) + S; }
+double level_of_amplitude(double H) { return crmath::log10(std::fabs(H)) * 20.0; }
+
 }  // namespace
 
 double cosine_sum(double X, double Md, std::int32_t N) {
@@ -139,12 +143,11 @@ double cosine_sum(double X, double Md, std::int32_t N) {
 }
 
 double amplitude(double X, double Md, std::int32_t N) {
-    const double S = cosine_sum(X, Md, N);
-    return (g(0) + S) + S;
+    return amplitude_of_sum(cosine_sum(X, Md, N));
 }
 
 double level_at(float F, double T, double Md, std::int32_t N) {
-    return crmath::log10(std::fabs(amplitude(angle_step(T, F), Md, N))) * 20.0;
+    return level_of_amplitude(amplitude(angle_step(T, F), Md, N));
 }
 
 void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
@@ -156,7 +159,7 @@ void levels_at(const float* F, double* level, std::int64_t count, double T, doub
         double S[P];
         for (int p = 0; p < P; ++p) X[p] = angle_step(T, F[n + p]);
         cosine_sums<P>(X, Md, N, scratch.c, S);
-        for (int p = 0; p < P; ++p) level[n + p] = crmath::log10(std::fabs((g(0) + S[p]) + S[p])) * 20.0;
+        for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p]));
     }
     for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N);
 }
