@@ -11,31 +11,12 @@
 
 #include "crmath/crmath.h"
 #include "crmath/sin_cos_internal.h"
+#include "largest_design.h"
 
 namespace {
 
-std::vector<double> largest_run_arguments() {
-    const double twopi = 6.2831854820251465;
-    const float fs = 2400.0f;
-    const int m = 16, l = 32, n = m * l;
-    double t = static_cast<double>(1.0f / fs);
-    double md = static_cast<double>(static_cast<float>(m));
-    double ntaps = static_cast<double>(static_cast<float>(2 * n + 1));
-    float df = static_cast<float>((md * static_cast<double>(fs)) / (ntaps * 10.0));
-    double q = ((0.5 * md) * static_cast<double>(fs) + static_cast<double>(df)) / static_cast<double>(df);
-    auto nf = static_cast<long long>(static_cast<float>(q));
-    std::vector<double> args;
-    float f = 0.0f;
-    for (long long p = 0; p < nf; ++p) {
-        double x = (twopi * t) * static_cast<double>(f);
-        for (int j = 1; j <= n; ++j) args.push_back((static_cast<double>(j) * x) / md);
-        f = f + df;
-    }
-    return args;
-}
-
 const std::vector<double>& arguments() {
-    static const std::vector<double> args = largest_run_arguments();
+    static const std::vector<double> args = largest_design::cosine_arguments();
     return args;
 }
 

@@ -7,17 +7,12 @@
 #include "design/design.h"
 #include "design/pulse_math.h"
 #include "design/response_math.h"
+#include "largest_design.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr float FS = 2400.0f;
-constexpr std::int32_t M = 16;
-constexpr std::int32_t L = 32;
-constexpr std::int32_t N = M * L;
-constexpr float ALPHA = 0.25f;
-
-double symbol_period() { return static_cast<double>(1.0f / FS); }
+using namespace largest_design;
 
 void BM_ComputeTaps(benchmark::State& state) {
     platform::set_floating_point_mode();

@@ -29,6 +29,7 @@
 #include "design/pulse_math.h"
 #include "design/response_math.h"
 #include "design/response_phase.h"
+#include "largest_design.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 #include "textio/io_item.h"
@@ -38,14 +39,9 @@
 
 namespace {
 
-constexpr float FS = 2400.0f;
-constexpr std::int32_t M = 16;
-constexpr std::int32_t L = 32;
-constexpr std::int32_t N = M * L;
-constexpr float ALPHA = 0.25f;
-constexpr double kTWOPI = 6.2831854820251465;
+using namespace largest_design;
 
-double symbol_period() { return static_cast<double>(1.0f / FS); }
+constexpr double kTWOPI = 6.2831854820251465;
 
 // ---- the loop before crmath, as it was ------------------------------------
 
@@ -118,19 +114,15 @@ struct Setup {
 template <typename Level>
 void all_levels(benchmark::State& state, Level level) {
     static const Setup setup;
-    const design::ResponseGrid grid = design::response_grid(FS, M, N);
+    const std::vector<float> frequencies = grid_frequencies();
     const double T = symbol_period();
     const double Md = design::real_M(M);
     for (auto _ : state) {
         double total = 0.0;
-        float F = 0.0f;
-        for (std::int64_t n = 0; n < grid.NF; ++n) {
-            total += level(F, T, Md);
-            F = F + grid.DF;
-        }
+        for (const float F : frequencies) total += level(F, T, Md);
         benchmark::DoNotOptimize(total);
     }
-    state.SetItemsProcessed(state.iterations() * grid.NF * N);  // cosine terms
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frequencies.size()) * N);  // cosine terms
 }
 
 void BM_OldLoop(benchmark::State& state) {
@@ -147,16 +139,13 @@ void BM_Levels(benchmark::State& state) {
     {
         // The copy must give the design's levels bit for bit.
         static const Setup setup;
-        const design::ResponseGrid grid = design::response_grid(FS, M, N);
-        float F = 0.0f;
-        for (std::int64_t n = 0; n < grid.NF; ++n) {
+        for (const float F : grid_frequencies()) {
             const double mine = level_at_width(F, symbol_period(), design::real_M(M), N, width);
             const double theirs = design::level_at(F, symbol_period(), design::real_M(M), N);
             if (!(mine == theirs || (std::isnan(mine) && std::isnan(theirs)))) {
                 state.SkipWithError("the copy's levels differ from the design's");
                 return;
             }
-            F = F + grid.DF;
         }
     }
     all_levels(state, [width](float F, double T, double Md) { return level_at_width(F, T, Md, N, width); });
@@ -173,20 +162,15 @@ BENCHMARK(BM_DesignLevels)->Unit(benchmark::kMillisecond);
 // side), on one thread.
 void BM_DesignLevelsSideBySide(benchmark::State& state) {
     static const Setup setup;
-    const design::ResponseGrid grid = design::response_grid(FS, M, N);
-    static float F[6000];
-    static double level[6000];
+    const std::vector<float> F = grid_frequencies();
+    std::vector<double> level(F.size());
     static design::LevelScratch scratch;
-    float f = 0.0f;
-    for (std::int64_t n = 0; n < grid.NF; ++n) {
-        F[n] = f;
-        f = f + grid.DF;
-    }
+    const auto count = static_cast<std::int64_t>(F.size());
     for (auto _ : state) {
-        design::levels_at(F, level, grid.NF, symbol_period(), design::real_M(M), N, scratch);
-        benchmark::DoNotOptimize(level);
+        design::levels_at(F.data(), level.data(), count, symbol_period(), design::real_M(M), N, scratch);
+        benchmark::DoNotOptimize(level.data());
     }
-    state.SetItemsProcessed(state.iterations() * grid.NF * N);
+    state.SetItemsProcessed(state.iterations() * count * N);
 }
 BENCHMARK(BM_DesignLevelsSideBySide)->Unit(benchmark::kMillisecond);
 
@@ -197,13 +181,8 @@ void BM_LevelsTwoThreads(benchmark::State& state) {
     const design::ResponseGrid grid = design::response_grid(FS, M, N);
     const double T = symbol_period();
     const double Md = design::real_M(M);
-    static float F[6000];
-    static double level[6000];
-    float f = 0.0f;
-    for (std::int64_t n = 0; n < grid.NF; ++n) {
-        F[n] = f;
-        f = f + grid.DF;
-    }
+    const std::vector<float> F = grid_frequencies();
+    std::vector<double> level(F.size());
     constexpr std::int64_t chunk = 32;
     const std::int64_t chunks = (grid.NF + chunk - 1) / chunk;
     for (auto _ : state) {
@@ -221,7 +200,7 @@ void BM_LevelsTwoThreads(benchmark::State& state) {
         });
         work();
         worker.join();
-        benchmark::DoNotOptimize(level);
+        benchmark::DoNotOptimize(level.data());
     }
     state.SetItemsProcessed(state.iterations() * grid.NF * N);
 }
@@ -293,17 +272,11 @@ BENCHMARK(BM_Phase)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_RecordsOnly(benchmark::State& state) {
     static const Setup setup;
     connect_response_unit();
-    const design::ResponseGrid grid = design::response_grid(FS, M, N);
-    static float F[6000];
-    static double level[6000];
-    float f = 0.0f;
-    for (std::int64_t n = 0; n < grid.NF; ++n) {
-        F[n] = f;
-        level[n] = design::level_at(f, symbol_period(), design::real_M(M), N);
-        f = f + grid.DF;
-    }
+    const std::vector<float> F = grid_frequencies();
+    std::vector<double> level(F.size());
+    for (std::size_t n = 0; n < F.size(); ++n) level[n] = design::level_at(F[n], symbol_period(), design::real_M(M), N);
     for (auto _ : state) {
-        for (std::int64_t n = 0; n < grid.NF; ++n) {
+        for (std::size_t n = 0; n < F.size(); ++n) {
             if (textio::start_list_write(11, textio::real32_item(F[n])) != 0) return;
             if (textio::put_next_item(textio::real64_item(level[n] - level[0], true)) != 0) return;
         }
