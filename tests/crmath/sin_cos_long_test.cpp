@@ -66,11 +66,16 @@ double long_argument(Random& rng, long long i) {
     }
 }
 
-// Each argument checks both functions: RRC_LONG_COUNT counts the checks.
-TEST(SinCosLong, AgainstMpfr) {
-    if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
-    long long total = env_or("RRC_LONG_COUNT", 1000000000LL) / 2;
-    int threads = static_cast<int>(env_or("RRC_LONG_THREADS", 2));
+struct Counts {
+    long long checked = 0;
+    long long mismatches = 0;
+};
+
+// Runs body(t, check) on `threads` threads (t = 0 .. threads-1), where
+// check(x) compares crmath's sin and cos of x with MPFR's in that thread's
+// own MPFR variables, printing the first mismatches. Gives the totals.
+template <class Body>
+Counts check_on_threads(int threads, Body body) {
     std::atomic<long long> checked{0}, mismatches{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
@@ -79,31 +84,45 @@ TEST(SinCosLong, AgainstMpfr) {
             mpfr_set_emax(1024);
             mpfr_t mx, ms, mc;
             mpfr_inits2(53, mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
-            Random rng{0x10000ull + static_cast<unsigned>(t)};
             long long n = 0, bad = 0;
-            for (long long i = t; i < total; i += threads) {
-                double x = long_argument(rng, i);
-                if (i % 16 >= 8) x = -x;
+            auto check = [&](double x) {
                 double s, c;
                 mpfr_sin_cos_local(mx, ms, mc, x, &s, &c);
                 if (!same(crmath::sin(x), s) && bad++ < 10) std::printf("MISMATCH sin(%a)\n", x);
                 if (!same(crmath::cos(x), c) && bad++ < 10) std::printf("MISMATCH cos(%a)\n", x);
                 ++n;
-                if (t == 0 && (i % 10000000) == 0) {
-                    std::printf("... %lld of %lld arguments\n", i, total);
-                    std::fflush(stdout);
-                }
-            }
+            };
+            body(t, check);
             mpfr_clears(mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
             checked += n;
             mismatches += bad;
         });
     }
     for (std::thread& th : pool) th.join();
+    return {checked.load(), mismatches.load()};
+}
+
+// Each argument checks both functions: RRC_LONG_COUNT counts the checks.
+TEST(SinCosLong, AgainstMpfr) {
+    if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
+    const long long total = env_or("RRC_LONG_COUNT", 1000000000LL) / 2;
+    const int threads = static_cast<int>(env_or("RRC_LONG_THREADS", 2));
+    const Counts counts = check_on_threads(threads, [&](int t, auto& check) {
+        Random rng{0x10000ull + static_cast<unsigned>(t)};
+        for (long long i = t; i < total; i += threads) {
+            double x = long_argument(rng, i);
+            if (i % 16 >= 8) x = -x;
+            check(x);
+            if (t == 0 && (i % 10000000) == 0) {
+                std::printf("... %lld of %lld arguments\n", i, total);
+                std::fflush(stdout);
+            }
+        }
+    });
     std::printf("checked against MPFR: %lld arguments, each for sin and cos (%lld checks), mismatches %lld\n",
-                checked.load(), 2 * checked.load(), mismatches.load());
-    EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_EQ(checked.load(), total);
+                counts.checked, 2 * counts.checked, counts.mismatches);
+    EXPECT_EQ(counts.mismatches, 0);
+    EXPECT_EQ(counts.checked, total);
 }
 
 // The doubles nearest every multiple m pi/256 below 2^13 and their two
@@ -114,41 +133,25 @@ TEST(SinCosLong, NextToEveryMultipleOfPiOver256) {
     if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
     const int threads = static_cast<int>(env_or("RRC_LONG_THREADS", 2));
     const long long last = static_cast<long long>(8192.0 * 256.0 / 3.141592653589793);
-    std::atomic<long long> checked{0}, mismatches{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            mpfr_set_emin(-1073);
-            mpfr_set_emax(1024);
-            mpfr_t pi, mm, mx, ms, mc;
-            mpfr_inits2(200, pi, mm, static_cast<mpfr_ptr>(nullptr));
-            mpfr_inits2(53, mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
-            mpfr_const_pi(pi, MPFR_RNDN);
-            long long n = 0, bad = 0;
-            for (long long m = 1 + t; m <= last; m += threads) {
-                mpfr_mul_d(mm, pi, static_cast<double>(m) / 256.0, MPFR_RNDN);
-                const double nearest = mpfr_get_d(mm, MPFR_RNDN);
-                if (nearest >= 8192.0) continue;
-                for (double x0 : {nearest, std::nextafter(nearest, 0.0), std::nextafter(nearest, 1e9)}) {
-                    for (double x : {x0, -x0}) {
-                        double s, c;
-                        mpfr_sin_cos_local(mx, ms, mc, x, &s, &c);
-                        if (!same(crmath::sin(x), s) && bad++ < 10) std::printf("MISMATCH sin(%a)\n", x);
-                        if (!same(crmath::cos(x), c) && bad++ < 10) std::printf("MISMATCH cos(%a)\n", x);
-                        ++n;
-                    }
-                }
+    const Counts counts = check_on_threads(threads, [&](int t, auto& check) {
+        mpfr_t pi, multiple;
+        mpfr_inits2(200, pi, multiple, static_cast<mpfr_ptr>(nullptr));
+        mpfr_const_pi(pi, MPFR_RNDN);
+        for (long long m = 1 + t; m <= last; m += threads) {
+            mpfr_mul_d(multiple, pi, static_cast<double>(m) / 256.0, MPFR_RNDN);
+            const double nearest = mpfr_get_d(multiple, MPFR_RNDN);
+            if (nearest >= 8192.0) continue;
+            for (double x : {nearest, std::nextafter(nearest, 0.0), std::nextafter(nearest, 1e9)}) {
+                check(x);
+                check(-x);
             }
-            mpfr_clears(pi, mm, mx, ms, mc, static_cast<mpfr_ptr>(nullptr));
-            checked += n;
-            mismatches += bad;
-        });
-    }
-    for (std::thread& th : pool) th.join();
+        }
+        mpfr_clears(pi, multiple, static_cast<mpfr_ptr>(nullptr));
+    });
     std::printf("next to multiples of pi/256: %lld arguments, each for sin and cos, mismatches %lld\n",
-                checked.load(), mismatches.load());
-    EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_GT(checked.load(), 6 * (last - 1));
+                counts.checked, counts.mismatches);
+    EXPECT_EQ(counts.mismatches, 0);
+    EXPECT_GT(counts.checked, 6 * (last - 1));
 }
 
 TEST(SinCosLong, VectorWidthsAgainstScalar) {
