@@ -25,10 +25,7 @@ ChildResult run_fault_program(const std::string& mode, int signal_number = 0) {
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
     pid_t child = fork();
     if (child == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        e2e::child_pipes(in_pipe, out_pipe, err_pipe);
         execl(FAULT_PROGRAM_BINARY, "fault_program", mode.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

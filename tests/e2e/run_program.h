@@ -84,6 +84,14 @@ inline void child_streams(const char* dir, const char* input, int err, int also_
     }
 }
 
+// In a freshly forked child: standard input, output and error from the
+// three pipes (the read end of the first, the write ends of the others);
+// all six ends are closed afterwards.
+inline void child_pipes(const int in_pipe[2], const int out_pipe[2], const int err_pipe[2]) {
+    if (dup2(in_pipe[0], 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(127);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+}
+
 enum class InputFrom { file, pipe };
 
 inline void PrintTo(InputFrom from, std::ostream* os) { *os << (from == InputFrom::file ? "file" : "pipe"); }

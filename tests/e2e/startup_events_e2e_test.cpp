@@ -150,10 +150,7 @@ TEST_P(WithoutEventThread, EventsAreReportedAllTheSame) {
     ASSERT_EQ(pipe(in_pipe) | pipe(out_pipe) | pipe(err_pipe), 0);
     pid_t child = fork();
     if (child == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        e2e::child_pipes(in_pipe, out_pipe, err_pipe);
         if (chdir(dir.path().c_str()) != 0) _exit(127);
         setenv("RRC_FAULT", "thread:1", 1);
         execl(RRCDESIGN_FAULT_INJECTION_BINARY, "rrcdesign", static_cast<char*>(nullptr));
