@@ -5,8 +5,9 @@
 // the points are cut into chunks, which the program's thread and one worker
 // thread claim in ascending order from a shared counter. The program's
 // thread alone writes the records, in order, one write per record: a record
-// as soon as its level is ready (at once for a chunk it computes itself,
-// after the worker's mark for a chunk the worker computed). The worker never
+// as soon as its level is ready (for a chunk it computes itself, after each
+// few points computed side by side; for a chunk the worker computed, after
+// the worker's mark). The worker never
 // waits for anything, so the program's thread, which waits only for a chunk
 // the worker has claimed, cannot deadlock. Without a worker (one that
 // cannot be started) the program's thread claims every chunk itself and the
