@@ -67,7 +67,6 @@ void compute_chunk(std::int64_t c, LevelScratch& scratch) {
     const std::int64_t begin = c * chunk_points;
     levels_at(&table.F[begin], &table.level[begin], chunk_end(c) - begin, table.T, table.Md, table.N, scratch);
     table.ready[c].store(1, std::memory_order_release);
-    table.ready[c].notify_all();
 }
 
 void run_worker() {
@@ -109,7 +108,11 @@ void write_records() {
             if (k < table.chunks) {
                 compute_chunk(k, table.scratch[0]);  // a later chunk, while the worker finishes chunk c
             } else {
-                table.ready[c].wait(0, std::memory_order_acquire);  // the worker has chunk c
+                // The worker has chunk c and finishes it within one chunk's
+                // time. Polled, not std::atomic::wait: the C++ library of the
+                // Windows build emulates that wait with a lock and a condition
+                // and was seen to miss the wake-up, hanging the run.
+                while (table.ready[c].load(std::memory_order_acquire) == 0) platform::yield_processor();
             }
         }
         if (table.ready[c].load(std::memory_order_acquire) != 0) {
