@@ -1,13 +1,15 @@
 // Real designs' taps for the export tests, and their exports.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "design/design.h"
 #include "design/export/export.h"
-#include "design/pulse_math.h"
 
 namespace {
 
@@ -17,17 +19,17 @@ struct Taps {
     DesignValues design;
     std::vector<double> g;
     std::vector<double> t;
+    std::vector<double> polyphase;  // the library's M x (2L+1) rows
 };
 
 inline Taps design_taps(float fs, std::int32_t m, std::int32_t l, float alpha) {
-    const float period = 1.0f / fs;
-    const std::int32_t n = m * l;
-    design::compute_taps(period, m, n, alpha);
-    Taps taps{{fs, m, l, alpha}, {}, {}};
-    const double md = design::real_M(m);
-    for (std::int32_t k = -n; k <= n; ++k) {
-        taps.g.push_back(design::g(k));
-        taps.t.push_back(design::tap_time(k, md));
+    std::unique_ptr<design::Design> d = design::new_design();
+    EXPECT_EQ(design::compute_design({fs, m, l, alpha}, *d), design::Status::ok);
+    Taps taps{{fs, m, l, alpha}, {}, {}, {}};
+    taps.g.assign(d->taps().begin(), d->taps().end());
+    taps.t.assign(d->times().begin(), d->times().end());
+    for (std::int32_t i = 0; i < m; ++i) {
+        taps.polyphase.insert(taps.polyphase.end(), d->polyphase_row(i).begin(), d->polyphase_row(i).end());
     }
     return taps;
 }

@@ -102,7 +102,8 @@ TEST_F(ExportReadBack, CHeaderCompilesAndHoldsEveryTap) {
         for (int column = 0; column < columns; ++column) {
             const std::size_t p = static_cast<std::size_t>(row + column * m);
             const std::string at = "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
-            const std::string g = p < count ? hex_double(taps.g[p]) : "0.0";
+            // The library's own polyphase value, padding included.
+            const std::string g = hex_double(taps.polyphase[static_cast<std::size_t>(row * columns + column)]);
             const std::string q = p < count ? std::to_string(q32.q[p]) : "0";
             program += "  check(taps_fp" + at + " == " + g + ", \"fp\", " + std::to_string(p) + ");\n";
             program += "  check(taps_q32p" + at + " == " + q + ", \"q32p\", " + std::to_string(p) + ");\n";
