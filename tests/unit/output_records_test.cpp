@@ -293,4 +293,23 @@ TEST_F(OutputRecords, WithoutErrorReturnAnErrorEndsTheProcess) {
                 "quill: severe \\(61\\): format/variable-type mismatch, unit 40, file .*out.txt");
 }
 
+TEST(RecordBuffer, RunningOutOfMemoryIsReportedAndKeepsTheRecordsBefore) {
+    textio::RecordBuffer buffer;
+    textio::open_record_buffer(buffer);
+    const textio::IoItem short_text[] = {text_item("ab", true)};
+    ASSERT_EQ(textio::buffer_list_write(buffer, short_text), 0);
+    // The record state's memory runs out when a record outgrows its buffer.
+    auto* const reallocate = buffer.out.reallocate;
+    buffer.out.reallocate = [](void*, std::size_t) -> void* { return nullptr; };
+    const std::string long_text(1000, 'x');
+    const textio::IoItem long_prompt[] = {text_item(long_text, true)};
+    EXPECT_EQ(textio::buffer_formatted_write(buffer, textio::prompt_format, long_prompt), textio::record_buffer_no_memory);
+    EXPECT_EQ(std::string(buffer.bytes, buffer.size), " ab\r\n");
+    // With memory again the buffer goes on from there.
+    buffer.out.reallocate = reallocate;
+    EXPECT_EQ(textio::buffer_list_write(buffer, short_text), 0);
+    EXPECT_EQ(std::string(buffer.bytes, buffer.size), " ab\r\n ab\r\n");
+    textio::release_record_buffer(buffer);
+}
+
 }  // namespace
