@@ -245,6 +245,7 @@ TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
     std::string eighty;
     for (int i = 0; i < 80; ++i) eighty += static_cast<char>('0' + i % 10);
     const std::string text161 = eighty + eighty + "x";
+    const std::string text160 = eighty + eighty;  // the items only view their texts
     const std::string long_prompt(1000, 'p');
     const std::vector<Statement> statements = {
         {{}, {text_item("/*  In g[i][j], i is subfilter index, j is coefficient index in subfilter */")}},
@@ -255,7 +256,7 @@ TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
         {{}, {real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)}},
         {{}, {text_item(eighty)}},
         {{}, {text_item(text161)}},
-        {{}, {text_item(eighty + eighty)}},
+        {{}, {text_item(text160)}},
         {{}, {real64_item(1.0), text_item("ab"), text_item("cd"), int32_item(-7)}},
         {textio::coefficient_format, {int32_item(2), int32_item(1000), real64_item(-1.0E-300)}},
         {textio::coefficient_format, {int32_item(0), int32_item(-5), real64_item(std::numeric_limits<double>::quiet_NaN())}},
