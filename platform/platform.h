@@ -33,8 +33,10 @@ HandleKind handle_kind(Handle handle);
 //   install_exception_handler (a real fault before then still ends the
 //   process as the system does);
 // - a standard input, output or error handle that the process was started
-//   without is connected to the null device, so that no file the program
-//   opens can take its place and receive another stream's bytes;
+//   without is connected to the null device (or, where that cannot be
+//   opened, to a stand-in that acts as it: the end of input, writes that
+//   vanish), so that no file the program opens can take its place and
+//   receive another stream's bytes;
 // - a write to a pipe without a reader, or beyond the process's file-size
 //   limit, fails with an error code (see write) instead of ending the
 //   process.
