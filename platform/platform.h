@@ -39,9 +39,21 @@ HandleKind handle_kind(Handle handle);
 //   receive another stream's bytes;
 // - a write to a pipe without a reader, or beyond the process's file-size
 //   limit, fails with an error code (see write) instead of ending the
-//   process.
+//   process;
+// - the signals that end the process without a report (SIGTERM, SIGUSR1
+//   and their kind) still end it so, but not between hold_termination and
+//   release_termination (see there).
 // Takes no heap memory. A second call does nothing more.
 void begin_process();
+
+// Around the hand-over of one piece of output that must reach its file
+// whole (a record and what completes it). A signal that would end the
+// process meanwhile waits until the last release, or for about a second
+// when the piece cannot finish (a write blocked for good), and then ends
+// it as that signal. Memory flags only: no system call. Nothing on Win32,
+// where no such signal exists.
+void hold_termination();
+void release_termination();
 
 // ---- reading ---------------------------------------------------------------
 // A handle inherited in non-blocking mode is waited on until it has data

@@ -1,6 +1,7 @@
 // The first act of the process: hold back the signals whose handlers are not
-// there yet, give every standard stream a descriptor, and turn the signals
-// of failing writes into error codes.
+// there yet, give every standard stream a descriptor, turn the signals of
+// failing writes into error codes, and keep the terminating signals out of
+// the middle of a record.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix/null_output.h"
 #include "platform/posix/signal_sets.h"
+#include "platform/posix/termination_signals.h"
 
 namespace platform {
 
@@ -84,6 +86,8 @@ void begin_process() {
     // limit EFBIG; both are then reported as failed writes.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+
+    install_termination_handlers();
 }
 
 }  // namespace platform

@@ -23,6 +23,11 @@ void connect_missing_standard_handle(DWORD which, DWORD access) {
 
 }  // namespace
 
+// No signal ends a Windows process from outside but TerminateProcess, which
+// nothing can hold back.
+void hold_termination() {}
+void release_termination() {}
+
 void begin_process() {
     static bool begun = false;
     if (begun) return;
