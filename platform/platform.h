@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -118,7 +119,8 @@ struct OpenResult {
 // writing only, as a shell's ">" does: the open waits until a reader has it
 // open, and a write after the last reader has gone fails (broken pipe). It
 // is a pipe, not a disk file (handle_kind).
-OpenResult open_file(const std::string& path, OpenMode mode);
+// Takes no heap memory; a path of 4096 bytes or more is too long.
+OpenResult open_file(std::string_view path, OpenMode mode);
 
 // Devices named by the program's device table: "NUL", "PRN", "COM1".."COM4",
 // "LPT1".."LPT4". Opened for reading and writing; no_device where this system
@@ -129,6 +131,18 @@ OpenResult open_device(const std::string& device_name);
 // formed lexically (no file need exist). Empty when the name is empty or the
 // working directory cannot be had.
 std::string absolute_path(const std::string& name);
+// The same into a caller's buffer, ended by a NUL: its length, or 0 when
+// the name is empty, the working directory cannot be had or the form does
+// not fit in capacity - 1 bytes. Takes no heap memory.
+std::size_t absolute_path(std::string_view name, char* buffer, std::size_t capacity);
+// The name to open for the file that absolute_path shows: "." and ".."
+// resolved as text, as the system resolves them on Win32, where the name is
+// left as it is. On POSIX a relative name stays relative (a ".." that goes
+// above it is kept, for the system to resolve from the working directory,
+// as getcwd names it), so that "link/../x.txt" opens "x.txt" here even when
+// "link" leads elsewhere. Into a caller's buffer, ended by a NUL: its length,
+// or 0 when the name is empty or does not fit. Takes no heap memory.
+std::size_t opening_path(std::string_view name, char* buffer, std::size_t capacity);
 
 // The system's text for an error code, ending with its own line break (CR LF);
 // nothing when the system has no text for the code.
