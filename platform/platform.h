@@ -182,6 +182,23 @@ void install_console_event_handler(ConsoleEventHandler handler);
 // meaningful after install_console_event_handler.
 bool console_event_raised(Handle input);
 
+// ---- threads of the program's own work -------------------------------------
+
+// A thread running body(argument); the record stays with the caller until
+// join_thread.
+struct Thread {
+    std::uintptr_t native = 0;
+    void (*body)(void*) = nullptr;
+    void* argument = nullptr;
+    bool started = false;
+};
+// Starts the thread with the system's default stack. Never throws: false
+// when the system cannot start one (no memory for its stack, a limit on
+// processes), and the caller does the work itself.
+bool start_thread(Thread* thread, void (*body)(void*), void* argument);
+// Waits for a started thread to end; nothing for one that never started.
+void join_thread(Thread* thread);
+
 // ---- processor exceptions and the call stack -------------------------------
 
 enum class ExceptionKind {

@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/memory.h"
 #include "platform/platform.h"
@@ -38,8 +36,14 @@ struct TraceContext {
 };
 TraceContext trace_context;
 
-// The command line as the system split it; kept, not used.
-std::vector<std::string> command_arguments;
+// The command line as the system split it; kept where the system keeps it
+// (copying it would take memory that a long command line may not leave),
+// not used.
+struct CommandLine {
+    int count = 0;
+    char** arguments = nullptr;
+};
+CommandLine command_line;
 
 // A fault report is composed here: the fault may have struck inside the
 // heap, and the report runs on the small alternate stack. An event report
@@ -165,7 +169,7 @@ void start_layer(int argc, char** argv) {
     platform::install_exception_handler(on_processor_exception);
     platform::install_console_event_handler(on_console_event);
     platform::clear_floating_point_status();
-    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) command_arguments.emplace_back(argv[i]);
+    command_line = {argc, argv};
     prepare_unit_table();
 }
 

@@ -10,7 +10,7 @@
 namespace textio {
 namespace {
 
-constexpr std::size_t longest_name = 256;
+constexpr std::size_t longest_name = longest_unit_name;
 // The working directory (up to the system's 4096 bytes) and a name.
 constexpr std::size_t path_room = 4096 + longest_name + 2;
 
@@ -63,6 +63,7 @@ int open_unit(std::int32_t number, const char* name_field, std::size_t length, O
     unit->system_error = 0;
     unit->opening = true;
 
+    // The name work takes no heap memory.
     const std::string_view name = trimmed_name(name_field, length);
     DeviceMatch device = match_device_name(name);
     if (device.target != DeviceTarget::none) {
