@@ -103,6 +103,9 @@ std::string step_problem(const Step& step) {
 }
 
 void step_through(const std::vector<std::string>& arguments) {
+#ifdef RRC_SANITIZED_BUILD
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any step gives";
+#endif
     e2e::TempDir dir;
     e2e::write_file(dir.file(".stdin"), e2e::answers("list.txt", "poly.txt", "resp.txt", "2400", "4", "8", "0.25"));
     const bool long_check = std::getenv("RRC_LONG_CHECKS") != nullptr;
