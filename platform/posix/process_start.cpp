@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "platform/platform.h"
+#include "platform/start_signals.h"
 #include "platform/posix/null_output.h"
 #include "platform/posix/signal_sets.h"
 #include "platform/posix/termination_signals.h"
@@ -67,18 +68,22 @@ void fill_standard_descriptor(int fd) {
 
 }  // namespace
 
-void begin_process() {
-    static std::atomic<bool> begun{false};
-    if (begun.exchange(true)) return;
-
-    // Held back, not ignored: an event or a fault signal sent during the
-    // start waits for its handler and is then reported.
+// Held back, not ignored: an event or a fault signal sent during the start
+// waits for its handler and is then reported.
+void hold_start_signals() {
     sigset_t held;
     fill_event_signals(&held);
     sigset_t faults;
     fill_fault_signals(&faults);
     sigorset(&held, &held, &faults);
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void begin_process() {
+    static std::atomic<bool> begun{false};
+    if (begun.exchange(true)) return;
+
+    hold_start_signals();
 
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) fill_standard_descriptor(fd);
 
