@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,13 +34,27 @@ HandleKind handle_kind(Handle handle);
 //   install_exception_handler (a real fault before then still ends the
 //   process as the system does);
 // - a standard input, output or error handle that the process was started
-//   without is connected to the null device, so that no file the program
-//   opens can take its place and receive another stream's bytes;
+//   without is connected to the null device (or, where that cannot be
+//   opened, to a stand-in that acts as it: the end of input, writes that
+//   vanish), so that no file the program opens can take its place and
+//   receive another stream's bytes;
 // - a write to a pipe without a reader, or beyond the process's file-size
 //   limit, fails with an error code (see write) instead of ending the
-//   process.
+//   process;
+// - the signals that end the process without a report (SIGTERM, SIGUSR1
+//   and their kind) still end it so, but not between hold_termination and
+//   release_termination (see there).
 // Takes no heap memory. A second call does nothing more.
 void begin_process();
+
+// Around the hand-over of one piece of output that must reach its file
+// whole (a record and what completes it). A signal that would end the
+// process meanwhile waits until the last release, or for about a second
+// when the piece cannot finish (a write blocked for good), and then ends
+// it as that signal. Memory flags only: no system call. Nothing on Win32,
+// where no such signal exists.
+void hold_termination();
+void release_termination();
 
 // ---- reading ---------------------------------------------------------------
 // A handle inherited in non-blocking mode is waited on until it has data
@@ -104,7 +119,8 @@ struct OpenResult {
 // writing only, as a shell's ">" does: the open waits until a reader has it
 // open, and a write after the last reader has gone fails (broken pipe). It
 // is a pipe, not a disk file (handle_kind).
-OpenResult open_file(const std::string& path, OpenMode mode);
+// Takes no heap memory; a path of 4096 bytes or more is too long.
+OpenResult open_file(std::string_view path, OpenMode mode);
 
 // Devices named by the program's device table: "NUL", "PRN", "COM1".."COM4",
 // "LPT1".."LPT4". Opened for reading and writing; no_device where this system
@@ -115,6 +131,18 @@ OpenResult open_device(const std::string& device_name);
 // formed lexically (no file need exist). Empty when the name is empty or the
 // working directory cannot be had.
 std::string absolute_path(const std::string& name);
+// The same into a caller's buffer, ended by a NUL: its length, or 0 when
+// the name is empty, the working directory cannot be had or the form does
+// not fit in capacity - 1 bytes. Takes no heap memory.
+std::size_t absolute_path(std::string_view name, char* buffer, std::size_t capacity);
+// The name to open for the file that absolute_path shows: "." and ".."
+// resolved as text, as the system resolves them on Win32, where the name is
+// left as it is. On POSIX a relative name stays relative (a ".." that goes
+// above it is kept, for the system to resolve from the working directory,
+// as getcwd names it), so that "link/../x.txt" opens "x.txt" here even when
+// "link" leads elsewhere. Into a caller's buffer, ended by a NUL: its length,
+// or 0 when the name is empty or does not fit. Takes no heap memory.
+std::size_t opening_path(std::string_view name, char* buffer, std::size_t capacity);
 
 // The system's text for an error code, ending with its own line break (CR LF);
 // nothing when the system has no text for the code.
@@ -153,6 +181,23 @@ void install_console_event_handler(ConsoleEventHandler handler);
 // failure is then the event's doing, not a failure of its own. Only
 // meaningful after install_console_event_handler.
 bool console_event_raised(Handle input);
+
+// ---- threads of the program's own work -------------------------------------
+
+// A thread running body(argument); the record stays with the caller until
+// join_thread.
+struct Thread {
+    std::uintptr_t native = 0;
+    void (*body)(void*) = nullptr;
+    void* argument = nullptr;
+    bool started = false;
+};
+// Starts the thread with the system's default stack. Never throws: false
+// when the system cannot start one (no memory for its stack, a limit on
+// processes), and the caller does the work itself.
+bool start_thread(Thread* thread, void (*body)(void*), void* argument);
+// Waits for a started thread to end; nothing for one that never started.
+void join_thread(Thread* thread);
 
 // ---- processor exceptions and the call stack -------------------------------
 

@@ -60,6 +60,7 @@ struct HostileSetup {
     rlim_t stack_limit = 0;     // 0: unchanged
     std::string small_tmpfs;    // a directory where a 16 KiB tmpfs is mounted for the run
     bool input_by_feeder = false;  // the test writes standard input itself (feed_input)
+    bool without_dev_null = false;  // an empty tmpfs hides /dev for the run
 };
 
 struct HostileRun {
@@ -117,11 +118,13 @@ inline HostileRun run_hostile(const std::string& dir, const std::string& input, 
 
     pid_t helper = fork();
     if (helper == 0) {
-        if (!mount_point.empty()) {
-            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+        if (!mount_point.empty() || setup.without_dev_null) {
+            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 _exit(cannot_mount_status);
         }
+        if (!mount_point.empty() && mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+            _exit(cannot_mount_status);
+        if (setup.without_dev_null && mount("tmpfs", "/dev", "tmpfs", 0, "size=16k") != 0) _exit(cannot_mount_status);
         pid_t child = fork();
         if (child == 0) {
             if (piped_input) {
@@ -211,7 +214,7 @@ inline HostileRun run_hostile(const std::string& dir, const std::string& input, 
     if (feeder.joinable()) feeder.join();
     if (WIFEXITED(wait_status)) {
         run.status = WEXITSTATUS(wait_status);
-        if (!mount_point.empty() && run.status == cannot_mount_status) run.no_mount = true;
+        if ((!mount_point.empty() || setup.without_dev_null) && run.status == cannot_mount_status) run.no_mount = true;
     } else if (WIFSIGNALED(wait_status)) {
         run.term_signal = WTERMSIG(wait_status);
         run.status = -1;
