@@ -152,6 +152,28 @@ std::optional<std::string> system_error_text(int code);
 // no heap memory and no lock, so a fault or event report can use it.
 std::size_t system_error_text(int code, char* buffer, std::size_t capacity);
 
+// ---- whole files -------------------------------------------------------------
+
+// Makes `data` the whole content of the file `path`, for programs that write
+// a file at once rather than record by record:
+// - a missing name or a regular file: the bytes go to a new temporary file
+//   in the same directory, which is then renamed into place, so that after
+//   any failure the name holds the old file whole (or nothing) and never a
+//   part of the new one; a symbolic link to a regular file keeps its link
+//   and the file it names is replaced;
+// - the new file has the mode a created file gets (0666 less the umask on
+//   POSIX);
+// - a name that exists and is not a regular file (a FIFO, a device) is
+//   opened for writing and written directly, as a shell's ">" would.
+// Returns 0 or the system error code. A temporary file is removed after a
+// failure, and by remove_temporary_files.
+int write_whole_file(const std::string& path, const void* data, std::size_t size);
+
+// Removes the temporary file that write_whole_file is writing, if any. For
+// a console event handler ending the process: takes no lock and no heap
+// memory.
+void remove_temporary_files();
+
 // ---- floating point --------------------------------------------------------
 
 // Flush-to-zero and denormals-are-zero, every exception masked.
