@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "crmath/crmath.h"
-#include "crmath/log10_paths.h"
+#include "crmath/log10/log10_paths.h"
 #include "log10_mpfr.h"
 
 namespace {

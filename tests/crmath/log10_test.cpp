@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crmath/crmath.h"
-#include "crmath/log10_paths.h"
-#include "crmath/log10_tables.h"
+#include "crmath/log10/log10_paths.h"
+#include "crmath/log10/log10_tables.h"
 #include "log10_mpfr.h"
 #include "tests/support/program_fp_mode.h"
 

@@ -42,11 +42,11 @@
 // 2^-120 relative at the closest).
 #include <cstdint>
 
-#include "crmath/double_double.h"
-#include "crmath/sin_cos_internal.h"
-#include "crmath/trig_fixed.h"
-#include "crmath/trig_tables.h"
-#include "crmath/two_over_pi_table.h"
+#include "crmath/core/double_double.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
+#include "crmath/core/fixed_point.h"
+#include "crmath/sin_cos/trig_tables.h"
+#include "crmath/sin_cos/two_over_pi_table.h"
 
 namespace crmath::detail {
 namespace {

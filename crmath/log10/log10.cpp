@@ -41,10 +41,10 @@
 #include <limits>
 
 #include "crmath/crmath.h"
-#include "crmath/log10_double_double.h"
-#include "crmath/log10_fixed.h"
-#include "crmath/log10_paths.h"
-#include "crmath/log10_tables.h"
+#include "crmath/log10/log10_double_double.h"
+#include "crmath/log10/log10_fixed.h"
+#include "crmath/log10/log10_paths.h"
+#include "crmath/log10/log10_tables.h"
 
 namespace crmath::log10_detail {
 

@@ -110,9 +110,9 @@
 
 #include <cstdint>
 
-#include "crmath/double_double.h"
-#include "crmath/sin_cos_constants.h"
-#include "crmath/trig_tables.h"
+#include "crmath/core/double_double.h"
+#include "crmath/sin_cos/sin_cos_constants.h"
+#include "crmath/sin_cos/trig_tables.h"
 
 namespace crmath::detail {
 
