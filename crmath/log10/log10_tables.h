@@ -4,20 +4,20 @@
 
 #include <cstdint>
 
-namespace crmath::log10_detail {
+namespace crmath::detail {
 
 // Entries of the argument reduction, indexed by the top 8 fraction bits of
 // the argument.
-constexpr int kEntries = 256;
-// Fixed-point words of the accurate tables: 512 fraction bits, most
-// significant word first.
-constexpr int kTableLimbs = 8;
-// 1/k is tabulated for k = 2 .. kMaxInverse.
-constexpr int kMaxInverse = 64;
+inline constexpr int log10_reduction_entries = 256;
+// Fraction words of the accurate tables: 512 bits, most significant word
+// first.
+inline constexpr int log10_fixed_words = 8;
+// 1/k is tabulated for k = 2 .. log10_max_inverse.
+inline constexpr int log10_max_inverse = 64;
 
-using Limbs = std::uint64_t[kTableLimbs];
+using Log10Fraction = std::uint64_t[log10_fixed_words];
 
-struct ReductionEntry {
+struct Log10ReductionEntry {
     // r = R * 2^-24, a 25-bit approximation of 1 / (the interval's centre);
     // R = 2^24 (r = 1) for the two intervals that touch 1.
     std::uint32_t R;
@@ -28,18 +28,18 @@ struct ReductionEntry {
 
 // log10(2) = hi + lo: hi has 42 significant bits, so e * hi is exact for
 // every exponent |e| <= 1074; |lo| < 2^-44.
-extern const double kLog10Of2Hi;
-extern const double kLog10Of2Lo;
+extern const double log10_of_2_hi;
+extern const double log10_of_2_lo;
 // 1/ln(10) as a double-double.
-extern const double kInvLn10Hi;
-extern const double kInvLn10Lo;
+extern const double inv_ln10_hi;
+extern const double inv_ln10_lo;
 
-extern const ReductionEntry kReduction[kEntries];
+extern const Log10ReductionEntry log10_reduction[log10_reduction_entries];
 
 // Fractions in [0, 1), rounded to nearest at 2^-512.
-extern const Limbs kLog10Of2Fixed;
-extern const Limbs kInvLn10Fixed;
-extern const Limbs kMinusLog10RFixed[kEntries];  // |-log10(r_i)|
-extern const Limbs kInverse[kMaxInverse - 1];    // 1/k at entry k - 2
+extern const Log10Fraction log10_of_2_fixed;
+extern const Log10Fraction inv_ln10_fixed;
+extern const Log10Fraction minus_log10_r_fixed[log10_reduction_entries];  // |-log10(r_i)|
+extern const Log10Fraction inverse_fixed[log10_max_inverse - 1];          // 1/k at entry k - 2
 
-}  // namespace crmath::log10_detail
+}  // namespace crmath::detail

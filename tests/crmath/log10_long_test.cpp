@@ -57,7 +57,7 @@ TEST(Log10Long, ThreeHundredMillionArgumentsMatchMpfr) {
             const double got = crmath::log10(x);
             if (x != 1.0) {
                 double fast;
-                if (!crmath::log10_detail::log10_fast(crmath::log10_detail::reduce(std::bit_cast<std::uint64_t>(x)), &fast)) {
+                if (!crmath::detail::log10_fast(crmath::detail::log10_reduce(std::bit_cast<std::uint64_t>(x)), &fast)) {
                     ++slow;
                 }
             }
