@@ -285,7 +285,7 @@ def gen_trig_tables():
         "// pi/256 = cw_c1 + cw_c2 + cw_c3 + cw_c4 + delta. cw_c1 holds the first 31",
         "// significant bits of pi/256, cw_c2 the next 32 and cw_c3 the next 28",
         "// (truncated, so each has at most that many significant bits), cw_c4 the",
-        f"// rest rounded to nearest; |delta| < 2^{math.log2(float(delta_bound)):.1f}.",
+        f"// rest rounded to nearest; |delta| < 2^{math.ceil(math.log2(float(delta_bound)) * 100) / 100:.2f}.",
         "// For an integer |k| < 2^20 the products k*cw_c1, k*cw_c2 and k*cw_c3 need",
         "// at most 51, 52 and 48 bits, so they are exact doubles.",
         f"inline constexpr double cw_c1 = {hexd(c[0])};",

@@ -9,7 +9,7 @@ namespace crmath::detail {
 // pi/256 = cw_c1 + cw_c2 + cw_c3 + cw_c4 + delta. cw_c1 holds the first 31
 // significant bits of pi/256, cw_c2 the next 32 and cw_c3 the next 28
 // (truncated, so each has at most that many significant bits), cw_c4 the
-// rest rounded to nearest; |delta| < 2^-152.4.
+// rest rounded to nearest; |delta| < 2^-152.35.
 // For an integer |k| < 2^20 the products k*cw_c1, k*cw_c2 and k*cw_c3 need
 // at most 51, 52 and 48 bits, so they are exact doubles.
 inline constexpr double cw_c1 = 0x1.921fb54400000p-7;
