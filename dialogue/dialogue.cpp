@@ -2,17 +2,15 @@
 // their product is acceptable.
 #include <cstdint>
 
-#include "design/design.h"
+#include "dialogue/phases.h"
+#include "dialogue/unit_statements.h"
 #include "textio/input.h"
 #include "textio/output.h"
 #include "textio/units.h"
 
-namespace design {
+namespace dialogue {
 namespace {
 
-constexpr std::int32_t list_unit = 10;
-constexpr std::int32_t subfilter_unit = 8;
-constexpr std::int32_t response_unit = 11;
 constexpr std::size_t name_field_length = 70;
 
 void prompt(std::string_view text) {
@@ -45,15 +43,13 @@ bool acceptable_product(std::int32_t M, std::int32_t L) {
     return product <= 512 && product >= -1073741824;
 }
 
-Parameters run_dialogue() {
-    Parameters p;
+design::Parameters run_dialogue() {
+    design::Parameters p;
     ask_file(" ENTER NAME FOR  [t, g(t)] LIST FILE: ", list_unit);
     ask_file(" ENTER FILENAME FOR g(t) SORTED AS SUBFILTERS: ", subfilter_unit);
     ask_file(" ENTER FILENAME FOR FREQUENCY RESPONSE: ", response_unit);
     ask_real(" ENTER SYMBOL RATE, FS: ", &p.FS);
-    // The symbol period is divided in single precision and only then widened.
-    float period = 1.0f / p.FS;
-    p.T = period;
+    p.T = design::symbol_period(p.FS);
     for (;;) {
         ask_integer(" ENTER NUMBER OF SAMPLES/BAUD, M: ", &p.M);
         ask_integer(" ENTER TRUNCATION LIMIT, L (+/- L BAUDS): ", &p.L);
@@ -66,4 +62,4 @@ Parameters run_dialogue() {
     return p;
 }
 
-}  // namespace design
+}  // namespace dialogue
