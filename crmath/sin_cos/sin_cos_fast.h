@@ -52,7 +52,7 @@
 // |x| >= 2^-27 for k = 0.
 // So n = nh + nl errs only by the roundings in tail and by k (c4 + delta):
 //   |k c4| <= 2^19.35 * 2^-98.47 = 2^-79.1, rounded with error <= 2^-133;
-//   |k delta| <= 2^19.35 * 2^-152.4 < 2^-133;
+//   |k delta| < 2^19.349 * 2^-152.35 < 2^-133 (|k| <= 2^13 * 256/pi + 1);
 //   the rounding of (e1 + e2) + k c4 is at most 2^-53 of its size, which is
 //   at most 2^-53 |s2| + 2^-105 + 2^-79.1.
 // Here s1 = O(2^-51) and |r| >= 2^-60.49 (the smallest distance of a double
@@ -110,9 +110,9 @@
 
 #include <cstdint>
 
-#include "crmath/double_double.h"
-#include "crmath/sin_cos_constants.h"
-#include "crmath/trig_tables.h"
+#include "crmath/core/double_double.h"
+#include "crmath/sin_cos/sin_cos_constants.h"
+#include "crmath/sin_cos/trig_tables.h"
 
 namespace crmath::detail {
 

@@ -1,7 +1,8 @@
 // The accurate path of sin and cos, for every finite |x| >= 2^-27: an exact
 // Payne-Hanek reduction by the bits of 2/pi and a Taylor evaluation, all in
-// unsigned fixed point with L fraction words, followed by a rounding test
-// that either proves the correctly rounded result or asks for more words.
+// unsigned fixed point with L fraction words (core/fixed_point.h), followed
+// by a rounding test that either proves the correctly rounded result or asks
+// for more words.
 //
 // Reduction. Write |x| = m 2^e (m < 2^53 an integer). Then
 //   F = frac(|x| / (2 pi)) = frac(m 2^e sum_i c_i 2^-i),  1/(2 pi) = sum c_i 2^-i,
@@ -42,11 +43,11 @@
 // 2^-120 relative at the closest).
 #include <cstdint>
 
-#include "crmath/double_double.h"
-#include "crmath/sin_cos_internal.h"
-#include "crmath/trig_fixed.h"
-#include "crmath/trig_tables.h"
-#include "crmath/two_over_pi_table.h"
+#include "crmath/core/double_double.h"
+#include "crmath/core/fixed_point.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
+#include "crmath/sin_cos/trig_tables.h"
+#include "crmath/sin_cos/two_over_pi_table.h"
 
 namespace crmath::detail {
 namespace {
@@ -71,24 +72,25 @@ bool accurate_at(double x, bool is_sin, double* y) {
     std::uint64_t m = (bits & 0x000fffffffffffffull) | (1ull << 52);  // |x| >= 2^-27: normal
     int e = biased - 1075;
 
-    // F = frac(m W), W the L+1 words of c from c_(e+1), i.e. of b from b_(e-1).
-    std::uint64_t window[L + 1];  // most significant first
+    // F = frac(m W), W the L+1 words of c from c_(e+1), i.e. of b from b_(e-1);
+    // both most significant first.
+    std::uint64_t window[L + 1];
     for (int n = 0; n <= L; ++n) window[n] = two_over_pi_word(e - 1 + 64 * n);
-    std::uint64_t f[L + 1];  // least significant first
+    std::uint64_t f[L + 1];
     u128 carry = 0;
     for (int n = L; n >= 0; --n) {
         u128 t = static_cast<u128>(m) * window[n] + carry;
-        f[L - n] = static_cast<std::uint64_t>(t);
+        f[n] = static_cast<std::uint64_t>(t);
         carry = t >> 64;
     }
     // carry is the integer part of m W: dropped.
 
-    unsigned k = static_cast<unsigned>(f[L] >> 55);
+    unsigned k = static_cast<unsigned>(f[0] >> 55);
     Fixed<L> d;
-    for (int n = L; n >= 1; --n) d.w[n - 1] = (f[n] << 9) | (f[n - 1] >> 55);
-    d.w[L] = 0;
+    d.w[0] = 0;
+    for (int n = 1; n <= L; ++n) d.w[n] = (f[n - 1] << 9) | (f[n] >> 55);
 
-    Fixed<L> r = fixed_mul(d, fixed_from_table<L, fixed_max_words>(pi_256_fixed));
+    Fixed<L> r = fixed_mul(d, fixed_from_words<L>(pi_256_fixed));
     Fixed<L> r2 = fixed_mul(r, r);
 
     Fixed<L> sin_r = r;
@@ -97,8 +99,8 @@ bool accurate_at(double x, bool is_sin, double* y) {
         term = fixed_div_small(fixed_mul(term, r2), (n + 1) * (n + 2));
         sin_r = (n % 4 == 1) ? fixed_sub(sin_r, term) : fixed_add(sin_r, term);
     }
-    Fixed<L> cos_r = fixed_zero<L>();
-    cos_r.w[L] = 1;
+    Fixed<L> cos_r{};
+    cos_r.w[0] = 1;
     term = cos_r;
     for (std::uint64_t n = 0; !fixed_is_zero(term); n += 2) {
         term = fixed_div_small(fixed_mul(term, r2), (n + 1) * (n + 2));
@@ -107,8 +109,8 @@ bool accurate_at(double x, bool is_sin, double* y) {
 
     unsigned q = k >> 7;
     unsigned i = k & 127;
-    Fixed<L> si = fixed_from_table<L, fixed_max_words>(sin_fixed_table[i]);
-    Fixed<L> ci = fixed_from_table<L, fixed_max_words>(sin_fixed_table[128 - i]);
+    Fixed<L> si = fixed_from_words<L>(sin_fixed_table[i]);
+    Fixed<L> ci = fixed_from_words<L>(sin_fixed_table[128 - i]);
     Fixed<L> sin_theta = fixed_add(fixed_mul(si, cos_r), fixed_mul(ci, sin_r));
     Fixed<L> cc = fixed_mul(ci, cos_r);
     Fixed<L> ss = fixed_mul(si, sin_r);
@@ -121,10 +123,10 @@ bool accurate_at(double x, bool is_sin, double* y) {
     bool minus = is_sin ? (q >= 2) != negative : (q == 1 || q == 2);
     const Fixed<L>& v = use_sin_theta ? sin_theta : cos_theta;
 
-    Fixed<L> k_bound = fixed_zero<L>();
-    k_bound.w[0] = 256;
-    Fixed<L> min_value = fixed_zero<L>();
-    min_value.w[1] = 1;  // 2^-(64L-64): fixed_to_double needs the top word above w[0]
+    Fixed<L> k_bound{};
+    k_bound.w[L] = 256;
+    Fixed<L> min_value{};
+    min_value.w[L - 1] = 1;  // 2^-(64L-64), far below every result (2^-61 at least)
     if (fixed_less(v, fixed_add(min_value, k_bound))) return false;
     double mid = fixed_to_double(v);
     *y = minus ? -mid : mid;

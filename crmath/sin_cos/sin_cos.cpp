@@ -18,9 +18,9 @@
 #include <cstdint>
 
 #include "crmath/crmath.h"
-#include "crmath/double_double.h"
-#include "crmath/sin_cos_fast.h"
-#include "crmath/sin_cos_internal.h"
+#include "crmath/core/double_double.h"
+#include "crmath/sin_cos/sin_cos_fast.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
 
 namespace crmath {
 namespace {

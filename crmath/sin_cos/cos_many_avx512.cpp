@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crmath/sin_cos_constants.h"
-#include "crmath/sin_cos_internal.h"
-#include "crmath/trig_tables.h"
+#include "crmath/sin_cos/sin_cos_constants.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
+#include "crmath/sin_cos/trig_tables.h"
 
 namespace crmath::detail {
 namespace {
@@ -176,7 +176,7 @@ void cos_many_avx512(const double* x, double* y, std::size_t n) {
 // Built without the instruction set: the scalar loop.
 #include <cstddef>
 
-#include "crmath/sin_cos_internal.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
 
 namespace crmath::detail {
 

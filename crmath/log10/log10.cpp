@@ -40,19 +40,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "crmath/core/double_double.h"
+#include "crmath/core/fixed_point.h"
 #include "crmath/crmath.h"
-#include "crmath/log10_double_double.h"
-#include "crmath/log10_fixed.h"
-#include "crmath/log10_paths.h"
-#include "crmath/log10_tables.h"
+#include "crmath/log10/log10_paths.h"
+#include "crmath/log10/log10_tables.h"
 
-namespace crmath::log10_detail {
+namespace crmath::detail {
 
 namespace {
 
-constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
-constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
-constexpr std::uint64_t kPlusInfinityBits = 0x7FF0000000000000u;
+constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
 
 // Horner's scheme for Q(u) = 1/3 - u/4 + u^2/5 - u^3/6 + u^4/7 - u^5/8 + u^6/9,
 // the series of (log1p(u) - u + u^2/2) / u^3 cut after u^6. The coefficients
@@ -73,7 +71,7 @@ DoubleDouble add(DoubleDouble a, DoubleDouble b) {
 
 }  // namespace
 
-Reduced reduce(std::uint64_t x_bits) {
+Log10Reduced log10_reduce(std::uint64_t x_bits) {
     const int exponent_field = static_cast<int>(x_bits >> 52);
     std::uint64_t M;
     int E;
@@ -84,18 +82,18 @@ Reduced reduce(std::uint64_t x_bits) {
         M = x_bits << s;
         E = -1022 - s;
     } else {
-        M = (x_bits & kFractionMask) | (std::uint64_t{1} << 52);
+        M = (x_bits & fraction_mask) | (std::uint64_t{1} << 52);
         E = exponent_field - 1023;
     }
-    Reduced a;
+    Log10Reduced a;
     a.i = static_cast<int>((M >> 44) & 0xFF);
     const bool upper = a.i >= 128;
     a.e = upper ? E + 1 : E;
-    const std::uint64_t mm_bits = (std::uint64_t{upper ? 1022u : 1023u} << 52) | (M & kFractionMask);
+    const std::uint64_t mm_bits = (std::uint64_t{upper ? 1022u : 1023u} << 52) | (M & fraction_mask);
     a.mm = std::bit_cast<double>(mm_bits);
     // mm * r * 2^77 = M * R * 2^(77 - 52 - 24) for i < 128 (times 2), or
     // M * R for i >= 128; M * R < 2^53 * 2^25.
-    const unsigned __int128 product = static_cast<unsigned __int128>(M) * kReduction[a.i].R;
+    const unsigned __int128 product = static_cast<unsigned __int128>(M) * log10_reduction[a.i].R;
     const __int128 scaled = static_cast<__int128>(upper ? product : product << 1);
     a.Z = scaled - (static_cast<__int128>(1) << 77);
     return a;
@@ -138,8 +136,8 @@ Reduced reduce(std::uint64_t x_bits) {
 // (<= 2^-106 |h|), so RN(l + err) >= S - h and RN(l - err) <= S - h; RN being
 // monotonic, RN(h + RN(l - err)) <= RN(S) <= RN(h + RN(l + err)). When the
 // two ends agree, they are RN(S).
-bool log10_fast(const Reduced& a, double* result) {
-    const ReductionEntry& entry = kReduction[a.i];
+bool log10_fast(const Log10Reduced& a, double* result) {
+    const Log10ReductionEntry& entry = log10_reduction[a.i];
     const double r = static_cast<double>(entry.R) * 0x1p-24;  // exact: 25 bits
     const DoubleDouble p = two_product(a.mm, r);
     const DoubleDouble z = two_sum(p.hi - 1.0, p.lo);
@@ -153,12 +151,12 @@ bool log10_fast(const Reduced& a, double* result) {
     const double log1p_lo = head.lo + correction;
 
     // (head.hi + log1p_lo) * (1/ln10).
-    const DoubleDouble q = two_product(head.hi, kInvLn10Hi);
-    const double q_lo = q.lo + (head.hi * kInvLn10Lo + log1p_lo * kInvLn10Hi);
+    const DoubleDouble q = two_product(head.hi, inv_ln10_hi);
+    const double q_lo = q.lo + (head.hi * inv_ln10_lo + log1p_lo * inv_ln10_hi);
     const DoubleDouble P = fast_two_sum(q.hi, q_lo);
 
     const double e = static_cast<double>(a.e);
-    const DoubleDouble scale = {e * kLog10Of2Hi, e * kLog10Of2Lo};
+    const DoubleDouble scale = {e * log10_of_2_hi, e * log10_of_2_lo};
     const DoubleDouble table = {entry.minus_log10_r_hi, entry.minus_log10_r_lo};
     const DoubleDouble S = add(add(scale, table), P);
 
@@ -191,97 +189,77 @@ namespace {
 // The sum is exact in fixed point, so the total error is < (|e| + 2.5) u; we
 // take delta = (|e| + 4) u and decide when A - delta and A + delta round to
 // the same double.
+//
+// Every value here is a Fixed<W> (core/fixed_point.h). The a_k, w a_k and
+// log1p(z) stay in [0, 1) as computed, not only as exact values: a
+// truncated product is at most the exact one, below w < 2^-8, so a_k lies
+// between 1/64 - u - 2^-8 > 0 and 1/2 + 2^-8, and w - w (w a_2) is at least
+// 0. The sum carries the sign in two's complement over the W + 1 words.
 template <int W>
-bool accurate(const Reduced& a, double* result) {
-    static_assert(W >= 2 && 8 * W <= kMaxInverse && W <= kTableLimbs);
+bool accurate(const Log10Reduced& a, double* result) {
+    static_assert(W >= 2 && 8 * W <= log10_max_inverse && W <= log10_fixed_words);
     constexpr int K = 8 * W;
     const bool negative_z = a.Z < 0;
     const unsigned __int128 magnitude =
         static_cast<unsigned __int128>(negative_z ? -a.Z : a.Z) << 51;
-    const u64 w[2] = {static_cast<u64>(magnitude >> 64), static_cast<u64>(magnitude)};
+    Fixed<W> w{};
+    w.w[1] = static_cast<std::uint64_t>(magnitude >> 64);
+    w.w[2] = static_cast<std::uint64_t>(magnitude);
 
-    // log1p(z) as a magnitude L of W words, with the sign of z.
-    u64 L[W] = {};
+    // log1p(z) as a magnitude L, with the sign of z.
+    Fixed<W> L{};
     if (magnitude != 0) {
-        u64 acc[W];
-        for (int k = 0; k < W; ++k) acc[k] = kInverse[K - 2][k];
-        u64 t[W];
+        Fixed<W> acc = fixed_from_fraction<W>(inverse_fixed[K - 2]);
         for (int k = K - 1; k >= 2; --k) {
-            fraction_product<2, W, W>(w, acc, t);
-            for (int m = 0; m < W; ++m) acc[m] = kInverse[k - 2][m];
-            if (negative_z) {
-                add_words(acc, t, W);
-            } else {
-                subtract_words(acc, t, W);
-            }
+            const Fixed<W> t = fixed_mul(w, acc);
+            const Fixed<W> inverse = fixed_from_fraction<W>(inverse_fixed[k - 2]);
+            acc = negative_z ? fixed_add(inverse, t) : fixed_sub(inverse, t);
         }
-        u64 wa[W];
-        fraction_product<2, W, W>(w, acc, wa);
-        fraction_product<2, W, W>(w, wa, t);
-        L[0] = w[0];
-        L[1] = w[1];
-        if (negative_z) {
-            add_words(L, t, W);
-        } else {
-            subtract_words(L, t, W);
-        }
+        const Fixed<W> t = fixed_mul(w, fixed_mul(w, acc));
+        L = negative_z ? fixed_add(w, t) : fixed_sub(w, t);
     }
-    u64 Pm[W];
-    fraction_product<W, W, W>(L, kInvLn10Fixed, Pm);
+    const Fixed<W> P = fixed_mul(L, fixed_from_fraction<W>(inv_ln10_fixed));
 
-    // The signed sum, W + 1 words in two's complement.
-    u64 sum[W + 1] = {};
-    u64 term[W + 1];
-    const u64 abs_e = static_cast<u64>(a.e < 0 ? -a.e : a.e);
-    fraction_times_integer(kLog10Of2Fixed, W, abs_e, term);
-    if (a.e < 0) negate_words(term, W + 1);
-    add_words(sum, term, W + 1);
+    const std::uint64_t abs_e = static_cast<std::uint64_t>(a.e < 0 ? -a.e : a.e);
+    const Fixed<W> scale = fixed_mul_small(fixed_from_fraction<W>(log10_of_2_fixed), abs_e);
+    const Fixed<W> table = fixed_from_fraction<W>(minus_log10_r_fixed[a.i]);
+    Fixed<W> sum{};
+    sum = fixed_add(sum, a.e < 0 ? fixed_negate(scale) : scale);
+    sum = fixed_add(sum, a.i >= log10_reduction_entries / 2 ? fixed_negate(table) : table);
+    sum = fixed_add(sum, negative_z ? fixed_negate(P) : P);
 
-    term[0] = 0;
-    for (int k = 0; k < W; ++k) term[k + 1] = kMinusLog10RFixed[a.i][k];
-    if (a.i >= kEntries / 2) negate_words(term, W + 1);
-    add_words(sum, term, W + 1);
-
-    term[0] = 0;
-    for (int k = 0; k < W; ++k) term[k + 1] = Pm[k];
-    if (negative_z) negate_words(term, W + 1);
-    add_words(sum, term, W + 1);
-
-    u64 delta[W + 1] = {};
-    delta[W] = abs_e + 4;
-    u64 low[W + 1];
-    u64 high[W + 1];
-    for (int k = 0; k <= W; ++k) low[k] = high[k] = sum[k];
-    subtract_words(low, delta, W + 1);
-    add_words(high, delta, W + 1);
-    const double rounded_low = signed_fixed_to_double(low, W + 1);
-    const double rounded_high = signed_fixed_to_double(high, W + 1);
-    *result = signed_fixed_to_double(sum, W + 1);
-    return std::bit_cast<u64>(rounded_low) == std::bit_cast<u64>(rounded_high);
+    Fixed<W> delta{};
+    delta.w[W] = abs_e + 4;
+    const double rounded_low = signed_fixed_to_double(fixed_sub(sum, delta));
+    const double rounded_high = signed_fixed_to_double(fixed_add(sum, delta));
+    *result = signed_fixed_to_double(sum);
+    return std::bit_cast<std::uint64_t>(rounded_low) == std::bit_cast<std::uint64_t>(rounded_high);
 }
 
 }  // namespace
 
-bool log10_accurate(const Reduced& a, int words, double* result) {
+bool log10_accurate(const Log10Reduced& a, int words, double* result) {
     return words == 3 ? accurate<3>(a, result) : accurate<8>(a, result);
 }
 
-}  // namespace crmath::log10_detail
+}  // namespace crmath::detail
 
 namespace crmath {
 
 double log10(double x) {
-    using namespace log10_detail;
+    using namespace detail;
+    constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+    constexpr std::uint64_t plus_infinity_bits = 0x7FF0000000000000u;
     const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
-    const std::uint64_t magnitude = b & ~kSignBit;
-    if (magnitude > kPlusInfinityBits) return x + x;  // NaN, quieted
+    const std::uint64_t magnitude = b & ~sign_bit;
+    if (magnitude > plus_infinity_bits) return x + x;  // NaN, quieted
     if (magnitude == 0) return -std::numeric_limits<double>::infinity();
-    if ((b & kSignBit) != 0) return std::numeric_limits<double>::quiet_NaN();
-    if (b == kPlusInfinityBits) return x;
+    if ((b & sign_bit) != 0) return std::numeric_limits<double>::quiet_NaN();
+    if (b == plus_infinity_bits) return x;
     // log10(1) = +0 exactly; every other result is nonzero.
     if (b == 0x3FF0000000000000u) return 0.0;
 
-    const Reduced a = reduce(b);
+    const Log10Reduced a = log10_reduce(b);
     double result;
     if (log10_fast(a, &result)) return result;
     if (log10_accurate(a, 3, &result)) return result;

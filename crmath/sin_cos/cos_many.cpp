@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "crmath/crmath.h"
-#include "crmath/sin_cos_internal.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
 
 namespace crmath {
 namespace detail {

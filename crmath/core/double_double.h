@@ -1,12 +1,20 @@
 // Error-free transformations of binary64 arithmetic, the building blocks of
-// double-double evaluation. Each gives a pair (h, l) with h + l equal to the
-// exact result and h the rounded one; no other rounding happens here.
+// the double-double fast paths of sin, cos and log10. Each gives a pair
+// (hi, lo) with hi + lo equal to the exact result and hi the rounded one; no
+// other rounding happens here.
+//
+// Bounds, stated once for every user: each pair is exact as long as no
+// intermediate overflows or falls below 2^-969 (the exact error of a sum or
+// a product is then a double). sin and cos keep every nonzero operand in
+// [2^-600, 2^14], log10 in [2^-160, 2^11] (see their fast paths), far from
+// both limits, so the flush-to-zero and denormals-are-zero modes cannot
+// change a pair either.
 //
 // two_product is the only place where a fused multiply-add may appear: with
-// the FMA instruction set at compile time it uses std::fma, otherwise Dekker's
-// split. Both give the same exact pair whenever no intermediate overflows or
-// falls below 2^-969 (the exact error a*b - RN(a*b) is then a double), which
-// holds for every use in this library (all operands lie in [2^-68, 2^14]).
+// the FMA instruction set it uses std::fma, otherwise Dekker's product of
+// Veltkamp's halves. Both give the same exact pair under the bound above, so
+// fused and unfused builds, and the run-time choice between them, agree bit
+// for bit.
 #pragma once
 
 #include <bit>
