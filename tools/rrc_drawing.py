@@ -21,6 +21,8 @@ import numpy
 # H is first evaluated at this many points per step of the written grid,
 # DF = M FS / (10 (2N+1)); extremes and crossings are then refined on H itself.
 POINTS_PER_GRID_STEP = 16
+# Scan extremes within this many dB of the best are refined.
+REFINE_MARGIN_DB = 0.01
 # The -3 dB bisection stops when its bracket is this narrow, relative to FS.
 BISECTION_WIDTH = 1e-9
 # The eye's waveform is interpolated to at least this many points per symbol.
@@ -114,10 +116,15 @@ class Response:
         inside = numpy.nonzero((self.dense_f >= low) & (self.dense_f <= high))[0]
         candidates = [(sign * self.level(low), low), (sign * self.level(high), high)]
         if len(inside):
-            i = inside[numpy.argmax(sign * levels[inside])]
-            level, frequency = self._refine(max(low, self.dense_f[max(i - 1, 0)]),
-                                            min(high, self.dense_f[min(i + 1, len(self.dense_f) - 1)]), sign)
-            candidates.append((sign * level, frequency))
+            # Every scan point within REFINE_MARGIN_DB of the best is refined
+            # between its neighbours: two lobes of nearly equal height may
+            # swap once their peaks are found.
+            scanned = sign * levels[inside]
+            best = numpy.max(scanned)
+            for i in inside[scanned >= best - REFINE_MARGIN_DB]:
+                level, frequency = self._refine(max(low, self.dense_f[max(i - 1, 0)]),
+                                                min(high, self.dense_f[min(i + 1, len(self.dense_f) - 1)]), sign)
+                candidates.append((sign * level, frequency))
         value, frequency = max(candidates)
         return sign * value, frequency
 

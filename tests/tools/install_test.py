@@ -4,6 +4,7 @@ end, and the Debian package from cpack -G DEB checked by lintian.
 Run by CTest: python3 install_test.py BUILD_DIR CMAKE CPACK VERSION
 """
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -126,6 +127,9 @@ class Package(unittest.TestCase):
                 assert_stripped(self, os.path.join(unpacked, "usr/bin/rrcdesign"))
             for path in COMPRESSED:
                 assert_gzipped_for_debian(self, os.path.join(unpacked, path))
+            with gzip.open(os.path.join(unpacked, "usr/share/doc/rrcdesign/changelog.gz"), "rt") as stream:
+                self.assertTrue(stream.readline().startswith(f"rrcdesign ({VERSION}) "),
+                                "packaging/changelog has no entry for this version at the top")
 
             if shutil.which("lintian") is None:
                 self.skipTest("lintian is not installed")
