@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dialogue/phases.h"
+#include "dialogue/unit_statements.h"
 #include "textio/input.h"
 #include "textio/output.h"
 #include "textio/units.h"
@@ -10,9 +11,6 @@
 namespace dialogue {
 namespace {
 
-constexpr std::int32_t list_unit = 10;
-constexpr std::int32_t subfilter_unit = 8;
-constexpr std::int32_t response_unit = 11;
 constexpr std::size_t name_field_length = 70;
 
 void prompt(std::string_view text) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "textio/format_program.h"
+#include "textio/output_record.h"
 
 namespace textio {
 
@@ -20,31 +20,6 @@ struct Unit;
 struct ConsoleNode {
     bool pending_line_end = false;
     Unit* pending_unit = nullptr;
-};
-
-enum class LastItemKind { none, text, number };
-enum class StatementKind { none, formatted, list_directed };
-
-// The output record state of a unit.
-struct OutputState {
-    char* buffer = nullptr;  // from platform::allocate; grows, never shrinks
-    std::size_t capacity = 0;
-    std::size_t position = 0;    // where the next character goes
-    std::size_t high_water = 0;  // furthest position reached in this record
-    bool suppress_terminator = false;
-    char terminator[2] = {'\r', '\n'};
-    int terminator_length = 2;
-    // list-directed fields
-    int line_width = 80;
-    bool fresh_record = true;
-    LastItemKind last_item = LastItemKind::none;
-    // the statement under way
-    StatementKind statement = StatementKind::none;
-    bool error_return = false;
-    FormatProgram format;
-    std::size_t next_entry = 0;
-    std::size_t reversion_point = 0;
-    std::int32_t repeat_left = 0;
 };
 
 // The input record state of the console input unit.
