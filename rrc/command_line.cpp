@@ -65,14 +65,27 @@ std::string one_line(std::string text) {
 }  // namespace
 
 std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocation) {
-    CLI::App app("rrc: square-root raised-cosine transmit filters for scripts: the design's figures, and "
-                 "sweeps of figures over many designs.",
+    CLI::App app("rrc: square-root raised-cosine transmit filters for scripts: the design's three files, "
+                 "its figures, and sweeps of figures over many designs.",
                  "rrc");
     app.set_version_flag("--version", "rrc " RRCDESIGN_VERSION);
     app.require_subcommand(1);
     app.footer("Values are decimal: FS and ALPHA an optional sign, digits with an optional point and an optional "
                "exponent e; M and L decimal integers. FS and ALPHA are rounded once to single precision. Exit "
                "status: 0 done, 1 a file or stream could not be written, 2 a command line refused, 130 control-C.");
+
+    CLI::App* design = app.add_subcommand("design", "Write the list, subfilter and response files, byte for byte "
+                                                    "those of the rrcdesign dialogue");
+    add_design_values(design, invocation, false);
+    design->add_option("--list", invocation->list, "The [t, g(t)] list file")->capture_default_str()->type_name("F");
+    design->add_option("--subfilters", invocation->subfilters, "The subfilter file")
+        ->capture_default_str()
+        ->type_name("F");
+    design->add_option("--response", invocation->response, "The frequency response file")
+        ->capture_default_str()
+        ->type_name("F");
+    design->footer("Each file is written to a temporary file beside it and renamed into place; a name that is "
+                   "not a regular file (a FIFO, a device) is written directly.");
 
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);
@@ -102,7 +115,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     } catch (const CLI::ParseError& error) {
         return usage_error(one_line(error.what()));
     }
-    if (figures->parsed())
+    if (design->parsed())
+        invocation->command = Command::design;
+    else if (figures->parsed())
         invocation->command = Command::figures;
     else
         invocation->command = Command::sweep;

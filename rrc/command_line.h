@@ -1,4 +1,4 @@
-// rrc's command line: its subcommands, their options as texts (each
+// rrc's command line: three subcommands, their options as texts (each
 // checked later by the design library's grammar), --help and --version.
 #pragma once
 
@@ -7,12 +7,16 @@
 
 namespace rrc {
 
-enum class Command { figures, sweep };
+enum class Command { design, figures, sweep };
 
 struct Invocation {
-    Command command = Command::figures;
+    Command command = Command::design;
     // The four design values as given (lists for the sweep's -m, -l, --alpha).
     std::string fs, m, l, alpha;
+    // rrc design
+    std::string list = "rrc_list.txt";
+    std::string subfilters = "rrc_subfilters.txt";
+    std::string response = "rrc_response.txt";
     // rrc figures
     bool json = false;
     // rrc sweep

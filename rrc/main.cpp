@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     rrc::Invocation invocation;
     if (const auto status = rrc::parse_command_line(argc, argv, &invocation)) return *status;
     switch (invocation.command) {
+        case rrc::Command::design: return rrc::run_design(invocation);
         case rrc::Command::figures: return rrc::run_figures(invocation);
         case rrc::Command::sweep: return rrc::run_sweep(invocation);
     }

@@ -1,16 +1,28 @@
 // rrc, the command line for scripts, run as a real binary in temporary
-// directories: its usage errors, its figures, its sweep's rows and its
-// handling of control-C.
+// directories: its design files against the dialogue's, its usage errors,
+// its sweep's rows and its handling of a failed write and of control-C.
 #ifdef RRC_BINARY
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "run_program.h"
 #include "run_rrc.h"
 
 namespace {
+
+struct Values {
+    const char* FS;
+    const char* M;
+    const char* L;
+    const char* ALPHA;
+};
+
+void PrintTo(const Values& v, std::ostream* os) { *os << v.FS << "," << v.M << "," << v.L << "," << v.ALPHA; }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -25,6 +37,73 @@ std::vector<std::string> lines(const std::string& text) {
         at = end + 1;
     }
     return out;
+}
+
+// ---- rrc design against the dialogue ---------------------------------------
+
+class RrcDesignFiles : public ::testing::TestWithParam<Values> {};
+
+TEST_P(RrcDesignFiles, EqualTheDialoguesByteForByte) {
+    const Values v = GetParam();
+    e2e::TempDir dialogue_dir;
+    const e2e::RunResult dialogue =
+        e2e::run_program(dialogue_dir.path(), e2e::answers("list.txt", "poly.txt", "resp.txt", v.FS, v.M, v.L, v.ALPHA));
+    ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+
+    e2e::TempDir dir;
+    const e2e::RunResult run = e2e::run_rrc(dir.path(), {"design", "--fs", v.FS, "-m", v.M, "-l", v.L, "--alpha", v.ALPHA});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const std::pair<const char*, const char*> files[] = {
+        {"list.txt", "rrc_list.txt"}, {"poly.txt", "rrc_subfilters.txt"}, {"resp.txt", "rrc_response.txt"}};
+    for (const auto& [dialogue_name, rrc_name] : files) {
+        const std::string expected = e2e::read_file(dialogue_dir.file(dialogue_name));
+        ASSERT_FALSE(expected.empty()) << dialogue_name;
+        EXPECT_TRUE(e2e::read_file(dir.file(rrc_name)) == expected) << rrc_name << " differs from " << dialogue_name;
+    }
+}
+
+// The typical and the largest design, ALPHA at 0 and 1, M = 1, L = 1, the
+// ends of the FS range, and M*L = 512 both ways.
+INSTANTIATE_TEST_SUITE_P(Designs, RrcDesignFiles,
+                         ::testing::Values(Values{"2400", "4", "8", "0.25"}, Values{"2400", "16", "32", "0.25"},
+                                           Values{"2400", "4", "8", "0"}, Values{"2400", "4", "8", "1"},
+                                           Values{"2400", "1", "8", "0.25"}, Values{"2400", "8", "1", "0.35"},
+                                           Values{"1", "4", "8", "0.25"}, Values{"9600.5", "5", "7", "0.22"},
+                                           Values{"1e-30", "2", "4", "0.1"}, Values{"1e30", "3", "5", "0.75"},
+                                           Values{"2400", "512", "1", "0.5"}, Values{"2400", "1", "512", "0.5"}));
+
+TEST(RrcDesign, NamedFilesGetTheModeOfACreatedFile) {
+    e2e::TempDir dir;
+    const e2e::RunResult run = e2e::run_rrc(dir.path(), {"design", "--fs", "2400", "-m", "2", "-l", "2", "--alpha", "0.5",
+                                                         "--list", "a", "--subfilters", "b", "--response", "c"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const char* name : {"a", "b", "c"}) {
+        struct stat info;
+        ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << name;
+    }
+}
+
+TEST(RrcDesign, AFailedWriteLeavesTheOldFilesWholeAndNoTemporaryFile) {
+    e2e::TempDir dir;
+    for (const char* name : {"rrc_list.txt", "rrc_subfilters.txt", "rrc_response.txt"})
+        e2e::write_file(dir.file(name), std::string("old ") + name + "\n");
+    // The largest design's list file (1025 records) is larger than the limit.
+    e2e::RrcOptions options;
+    options.file_size_limit = 20000;
+    const e2e::RunResult run =
+        e2e::run_rrc(dir.path(), {"design", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rrc: cannot write rrc_list.txt: File too large\n");
+    for (const char* name : {"rrc_list.txt", "rrc_subfilters.txt", "rrc_response.txt"})
+        EXPECT_EQ(e2e::read_file(dir.file(name)), std::string("old ") + name + "\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 3u);
 }
 
 // ---- usage errors ------------------------------------------------------------
@@ -69,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{figures("2400", "4", "8", "-0.25"), "--alpha"}, Refusal{figures("2400", "4", "8", "1e-40"), "--alpha"},
         Refusal{{"figures", "--fs", "2400", "-m", "4", "-l", "8"}, "--alpha"},
         Refusal{{"figures", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", "--colour"}, "--colour"},
+        Refusal{{"design", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", "--list", "x", "--response", "x"},
+                "--response"},
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", "--jobs", "0"}, "--jobs"},
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", "--format", "xml"}, "--format"},
         Refusal{{"sweep", "--fs", "2400", "-m", "4:1:1", "-l", "8", "--alpha", "0.25"}, "-m"},
