@@ -1,5 +1,5 @@
-"""rrc figures against an independent computation in numpy, and the
-properties the figures must show.
+"""rrc figures against an independent computation in numpy, against
+rrcplot's own figures, and the properties the figures must show.
 
 The taps come from the dialogue's list file (15 significant digits); numpy
 evaluates H(f) on its own dense grid (32 points per step of the response
@@ -8,7 +8,7 @@ extremes by a parabola through the three grid points around each. The
 tolerances cover the list file's rounding and the two searches:
 -3 dB within 1e-8 FS, levels within 1e-5 dB, sums within a relative 1e-12.
 
-Run by CTest: python3 rrc_figures_test.py RRC RRCDESIGN
+Run by CTest: python3 rrc_figures_test.py RRC RRCDESIGN RRCPLOT
 """
 
 import json
@@ -20,7 +20,7 @@ import unittest
 
 import numpy as np
 
-RRC = RRCDESIGN = None
+RRC = RRCDESIGN = RRCPLOT = None
 
 
 def dialogue_taps(directory, fs, m, l, alpha):
@@ -179,6 +179,47 @@ class Properties(unittest.TestCase):
         self.assertIsNone(row["sidelobe_attenuation_db"])
 
 
+def rrcplot_figures(directory, fs, m, l, alpha):
+    """{name: (value, decimals printed)} from rrcplot's lines "name: value ..."."""
+    dialogue_taps(directory, fs, m, l, alpha)
+    run = subprocess.run([sys.executable, RRCPLOT, "list.txt", "resp.txt", "-o", "plot.svg"], cwd=directory,
+                         capture_output=True, text=True, env=dict(os.environ, MPLCONFIGDIR=directory), check=False)
+    assert run.returncode == 0, run.stderr
+    shown = {}
+    for line in run.stdout.splitlines():
+        name, _, rest = line.partition(": ")
+        word = rest.split(" ")[0]
+        if name in AgainstRrcplot.NAMES:
+            shown[name] = (None, 0) if word == "none" else (float(word), len(word.partition(".")[2]))
+    return shown
+
+
+class AgainstRrcplot(unittest.TestCase):
+    """rrcplot computes the same figures in its own code: they agree with rrc
+    figures to the last digit rrcplot prints (half a unit of it, and a
+    relative 1e-6 for its FS, recovered from the response file to 7
+    digits)."""
+
+    NAMES = {"-3 dB frequency": "minus3db_frequency", "pass-band ripple": "passband_ripple_db",
+             "stop-band attenuation": "stopband_attenuation_db",
+             "sidelobe attenuation": "sidelobe_attenuation_db", "peak ISI": "isi_peak_db",
+             "total ISI": "isi_total_db", "noise bandwidth": "noise_bandwidth"}
+
+    def test_to_the_digits_rrcplot_prints(self):
+        with tempfile.TemporaryDirectory() as directory:
+            for fs, m, l, alpha in [("2400", "4", "8", "0.25"), ("9600", "8", "16", "0.5"), ("1234.567", "3", "5", "0")]:
+                with self.subTest(design=(fs, m, l, alpha)):
+                    shown = rrcplot_figures(directory, fs, m, l, alpha)
+                    got = rrc_json("figures", "--fs", fs, "-m", m, "-l", l, "--alpha", alpha, "--json")[0]
+                    for name, key in self.NAMES.items():
+                        value, decimals = shown[name]
+                        if got[key] is None:
+                            self.assertIsNone(value, msg=name)
+                            continue
+                        self.assertAlmostEqual(value, got[key], delta=0.5 * 10 ** -decimals + 1e-6 * abs(got[key]),
+                                               msg=name)
+
+
 if __name__ == "__main__":
-    RRC, RRCDESIGN = sys.argv[1], sys.argv[2]
+    RRC, RRCDESIGN, RRCPLOT = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1])
