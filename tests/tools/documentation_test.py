@@ -176,6 +176,23 @@ class Documentation(unittest.TestCase):
             check_sample(self, samples[label], self.typical[name], f"man page, {name} of the typical run",
                          compare=lambda shown, record: shown == record.rstrip())
 
+    def test_prompts_and_the_refusal(self):
+        answers = "\n".join(NAMES + ("2400", "4", "200", "0.5", "4", "8", "0.25")) + "\n"
+        run = subprocess.run([RRCDESIGN], input=answers.encode(), cwd=self.dir, capture_output=True, check=True)
+        section = self.readme.split("\n## The dialogue\n")[1].split("\n## ")[0]
+        prompts = re.findall(r"^\| `( ENTER [^`]*)` \|", section, re.MULTILINE)
+        self.assertEqual(len(prompts), 7)
+        refusal = re.search(r"it writes `(  M\*L [^`]*)`", section).group(1)
+        # Seven prompts, the refusal record behind the seventh, the last three again.
+        expected = "".join(prompts) + refusal + "\r\n" + "".join(prompts[4:])
+        self.assertEqual(run.stdout.decode(), expected)
+        CHECKED.append("README: the seven prompts and the refusal of M*L above 512")
+        block = self.man.split(".SH DESCRIPTION\n")[1]
+        shown = re.findall(r"^(ENTER .*|  M\*L .*)$", block, re.MULTILINE)
+        self.assertEqual([roff_text(line) for line in shown],
+                         [prompt.strip() for prompt in prompts] + [refusal])
+        CHECKED.append("man page: the seven prompts and the refusal")
+
     def test_record_counts(self):
         counts = [len(self.typical[name]) for name in NAMES]
         for where, text in (("README", self.flat_readme), ("man page", " ".join(self.man.split()))):
