@@ -1,8 +1,8 @@
 #include "design/design_values.h"
 
-#include <cmath>
-#include <limits>
+#include <initializer_list>
 
+#include "design/design.h"
 #include "textio/text_to_number.h"
 
 namespace design {
@@ -67,31 +67,50 @@ std::optional<std::string> read_integer(std::string_view text, std::int32_t* val
     return std::nullopt;
 }
 
-std::optional<std::string> check_fs(float FS) {
-    if (!(FS >= 1e-30f && FS <= 1e30f)) return "FS must lie within [1e-30, 1e30]";
+// Each check asks the library's check_values with the other values at
+// ones it accepts, so that what rrc accepts is what the library designs for.
+namespace {
+
+constexpr Values accepted{1.0f, 1, 1, 0.0f};
+
+std::optional<std::string> refusal_of(const Values& values, std::initializer_list<Field> fields) {
+    const Refusal refusal = check_values(values);
+    for (Field field : fields)
+        if (refusal.field == field) return std::string(refusal.message);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_fs(float FS) {
+    Values values = accepted;
+    values.FS = FS;
+    return refusal_of(values, {Field::fs});
 }
 
 std::optional<std::string> check_samples(std::int32_t M) {
-    if (M < 1) return "M must be at least 1";
-    return std::nullopt;
+    Values values = accepted;
+    values.M = M;
+    return refusal_of(values, {Field::m});
 }
 
 std::optional<std::string> check_truncation(std::int32_t L) {
-    if (L < 1) return "L must be at least 1";
-    return std::nullopt;
+    Values values = accepted;
+    values.L = L;
+    return refusal_of(values, {Field::l});
 }
 
 std::optional<std::string> check_product(std::int32_t M, std::int32_t L) {
-    if (static_cast<std::int64_t>(M) * L > 512) return "M*L must be at most 512";
-    return std::nullopt;
+    Values values = accepted;
+    values.M = M;
+    values.L = L;
+    return refusal_of(values, {Field::m, Field::l, Field::product});
 }
 
 std::optional<std::string> check_alpha(float ALPHA) {
-    if (!(ALPHA >= 0.0f && ALPHA <= 1.0f)) return "ALPHA must lie within [0, 1]";
-    if (ALPHA != 0.0f && std::fabs(ALPHA) < std::numeric_limits<float>::min())
-        return "ALPHA must not be subnormal";
-    return std::nullopt;
+    Values values = accepted;
+    values.ALPHA = ALPHA;
+    return refusal_of(values, {Field::alpha});
 }
 
 std::optional<ValueRefusal> read_design_values(std::string_view FS, std::string_view M, std::string_view L,

@@ -36,10 +36,9 @@ std::optional<std::string> read_real(std::string_view text, float* value);
 // decimal), within the 32-bit range. Gives the reason on refusal.
 std::optional<std::string> read_integer(std::string_view text, std::int32_t* value);
 
-// The checks after rounding. FS in [1e-30, 1e30] (as single-precision
-// bounds): beyond them the symbol period or the grid step would be
-// subnormal. M >= 1, L >= 1 and M*L <= 512. ALPHA in [0, 1] and not
-// subnormal. Each gives the reason on refusal.
+// The checks after rounding, each one value of check_values (design.h):
+// FS in [1e-30, 1e30], M >= 1, L >= 1, M*L <= 512, ALPHA in [0, 1] and not
+// subnormal. Each gives the library's reason on refusal.
 std::optional<std::string> check_fs(float FS);
 std::optional<std::string> check_samples(std::int32_t M);      // M
 std::optional<std::string> check_truncation(std::int32_t L);   // L

@@ -5,7 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "crmath/crmath.h"
 
@@ -25,18 +26,18 @@ constexpr double inverse_phi = 0.6180339887498949;
 // by side (bit for bit the cosines one by one).
 class Response {
 public:
-    Response(std::span<const double> taps, double T, std::int32_t M)
-        : taps_(taps), N_((static_cast<std::int64_t>(taps.size()) - 1) / 2), T_(T), Md_(M),
-          cosines_(static_cast<std::size_t>(N_)) {
+    // `cosines` holds N doubles.
+    Response(std::span<const double> taps, double T, std::int32_t M, double* cosines)
+        : taps_(taps), N_((static_cast<std::int64_t>(taps.size()) - 1) / 2), T_(T), Md_(M), cosines_(cosines) {
         H0_ = amplitude(0.0);
     }
 
     double amplitude(double f) {
         const double x = ((two_pi * f) * T_) / Md_;
-        for (std::int64_t j = 1; j <= N_; ++j) cosines_[static_cast<std::size_t>(j - 1)] = static_cast<double>(j) * x;
-        crmath::cos_many(cosines_.data(), cosines_.data(), cosines_.size());
+        for (std::int64_t j = 1; j <= N_; ++j) cosines_[j - 1] = static_cast<double>(j) * x;
+        crmath::cos_many(cosines_, cosines_, static_cast<std::size_t>(N_));
         double S = 0.0;
-        for (std::int64_t j = 1; j <= N_; ++j) S += g(j) * cosines_[static_cast<std::size_t>(j - 1)];
+        for (std::int64_t j = 1; j <= N_; ++j) S += g(j) * cosines_[j - 1];
         return g(0) + 2.0 * S;
     }
 
@@ -49,7 +50,7 @@ private:
     std::int64_t N_;
     double T_;
     double Md_;
-    std::vector<double> cosines_;
+    double* cosines_;
     double H0_ = 0.0;
 };
 
@@ -57,7 +58,7 @@ private:
 struct Scan {
     double top = 0.0;
     std::int64_t count = 0;
-    std::vector<double> level;
+    double* level = nullptr;
     double frequency(std::int64_t i) const { return top * (static_cast<double>(i) / static_cast<double>(count)); }
 };
 
@@ -67,14 +68,33 @@ struct Point {
     double level;
 };
 
+// Points of an interval, in working storage.
+struct Points {
+    Point* point;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    const Point& operator[](std::size_t k) const { return point[k]; }
+    void push_back(Point p) { point[count++] = p; }
+};
+
+// The largest scan: 80 (2N+1) intervals for the largest N.
+constexpr std::int64_t max_scan_points = 5 * scan_points_per_grid_step * max_taps + 1;
+
+// Working storage: too much for a small stack, so taken from the heap once.
+struct Scratch {
+    double cosines[max_tap_index];
+    double level[max_scan_points];
+    Point point[max_scan_points + 2];
+};
+
 // The scan points within [lo, hi] with lo and hi themselves in front and
 // behind (each only once when it is a scan point).
-std::vector<Point> points_within(const Scan& scan, Response& response, double lo, double hi) {
-    std::vector<Point> points;
+Points points_within(const Scan& scan, Response& response, double lo, double hi, Point* storage) {
+    Points points{storage};
     points.push_back({lo, response.level(lo)});
     for (std::int64_t i = 0; i <= scan.count; ++i) {
         const double f = scan.frequency(i);
-        if (f > lo && f < hi) points.push_back({f, scan.level[static_cast<std::size_t>(i)]});
+        if (f > lo && f < hi) points.push_back({f, scan.level[i]});
     }
     if (hi > lo) points.push_back({hi, response.level(hi)});
     return points;
@@ -84,7 +104,7 @@ std::vector<Point> points_within(const Scan& scan, Response& response, double lo
 // golden-section search in [points[k-1].f, points[k+1].f] for each interior
 // local extreme within the margin of the best scan value; ends count as
 // they are. Gives sign * level at the extreme.
-double extreme(Response& response, const std::vector<Point>& points, std::size_t first, double sign, double FS) {
+double extreme(Response& response, const Points& points, std::size_t first, double sign, double FS) {
     double best = -INFINITY;
     for (std::size_t k = first; k < points.size(); ++k) best = std::fmax(best, sign * points[k].level);
     double refined = best;
@@ -127,7 +147,7 @@ Figure absent(const char* reason) { return {false, 0.0, reason}; }
 
 Figure minus3db(const Scan& scan, Response& response, double FS) {
     for (std::int64_t i = 1; i <= scan.count; ++i) {
-        if (!(scan.level[static_cast<std::size_t>(i)] <= -3.0)) continue;
+        if (!(scan.level[i] <= -3.0)) continue;
         double lo = scan.frequency(i - 1);
         double hi = scan.frequency(i);
         while (hi - lo > narrowest * FS) {
@@ -142,22 +162,22 @@ Figure minus3db(const Scan& scan, Response& response, double FS) {
     return absent("the level stays above -3 dB up to M*FS/2");
 }
 
-Figure passband_ripple(const Scan& scan, Response& response, double edge, double FS) {
-    const std::vector<Point> points = points_within(scan, response, 0.0, edge);
+Figure passband_ripple(const Scan& scan, Response& response, double edge, double FS, Point* storage) {
+    const Points points = points_within(scan, response, 0.0, edge, storage);
     const double highest = extreme(response, points, 0, 1.0, FS);
     const double lowest = -extreme(response, points, 0, -1.0, FS);
     return present(highest - lowest);
 }
 
-Figure stopband(const Scan& scan, Response& response, double edge, double FS) {
+Figure stopband(const Scan& scan, Response& response, double edge, double FS, Point* storage) {
     if (!(edge < scan.top)) return absent("no stop band below M*FS/2");
-    const std::vector<Point> points = points_within(scan, response, edge, scan.top);
+    const Points points = points_within(scan, response, edge, scan.top, storage);
     return present(-extreme(response, points, 0, 1.0, FS));
 }
 
-Figure sidelobes(const Scan& scan, Response& response, double edge, double FS) {
+Figure sidelobes(const Scan& scan, Response& response, double edge, double FS, Point* storage) {
     if (!(edge < scan.top)) return absent("no stop band below M*FS/2");
-    const std::vector<Point> points = points_within(scan, response, edge, scan.top);
+    const Points points = points_within(scan, response, edge, scan.top, storage);
     for (std::size_t k = 1; k + 1 < points.size(); ++k) {
         if (points[k].level < points[k - 1].level && points[k].level <= points[k + 1].level) {
             return present(-extreme(response, points, k + 1, 1.0, FS));
@@ -198,12 +218,15 @@ void intersymbol_interference(std::span<const double> taps, std::int64_t N, std:
 }  // namespace
 
 double amplitude_at(std::span<const double> taps, double T, std::int32_t M, double f) {
-    Response response(taps, T, M);
+    double cosines[max_tap_index] = {};
+    Response response(taps, T, M, cosines);
     return response.amplitude(f);
 }
 
-Figures compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L,
-                        float ALPHA) {
+Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
+                       Figures& out) {
+    const std::unique_ptr<Scratch> scratch(new (std::nothrow) Scratch);
+    if (!scratch) return Status::out_of_memory;
     Figures figures;
     figures.FS = FS;
     figures.M = M;
@@ -221,20 +244,26 @@ Figures compute_figures(std::span<const double> taps, float FS, double T, std::i
     const double top = static_cast<double>(M) * fs / 2.0;
     figures.noise_bandwidth = present(top * figures.tap_energy / (figures.dc_gain * figures.dc_gain));
 
-    Response response(taps, T, M);
+    Response response(taps, T, M, scratch->cosines);
     Scan scan;
     scan.top = top;
     scan.count = 5 * scan_points_per_grid_step * figures.taps;
-    scan.level.resize(static_cast<std::size_t>(scan.count + 1));
-    for (std::int64_t i = 0; i <= scan.count; ++i)
-        scan.level[static_cast<std::size_t>(i)] = response.level(scan.frequency(i));
+    scan.level = scratch->level;
+    for (std::int64_t i = 0; i <= scan.count; ++i) scan.level[i] = response.level(scan.frequency(i));
 
+    const double stop_edge = (1.0 + alpha) * fs / 2.0;
     figures.minus3db_frequency = minus3db(scan, response, fs);
-    figures.passband_ripple_db = passband_ripple(scan, response, (1.0 - alpha) * fs / 2.0, fs);
-    figures.stopband_attenuation_db = stopband(scan, response, (1.0 + alpha) * fs / 2.0, fs);
-    figures.sidelobe_attenuation_db = sidelobes(scan, response, (1.0 + alpha) * fs / 2.0, fs);
+    figures.passband_ripple_db = passband_ripple(scan, response, (1.0 - alpha) * fs / 2.0, fs, scratch->point);
+    figures.stopband_attenuation_db = stopband(scan, response, stop_edge, fs, scratch->point);
+    figures.sidelobe_attenuation_db = sidelobes(scan, response, stop_edge, fs, scratch->point);
     intersymbol_interference(taps, N, M, figures);
-    return figures;
+    out = figures;
+    return Status::ok;
+}
+
+Status compute_figures(const Design& design, Figures& out) {
+    const Parameters& p = design.parameters;
+    return compute_figures(design.taps(), p.FS, p.T, p.M, p.L, p.ALPHA, out);
 }
 
 }  // namespace design

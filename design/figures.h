@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <span>
 
+#include "design/design.h"
+
 namespace design {
 
 // A figure that may have no value; `reason` says why when it has none.
@@ -58,10 +60,15 @@ struct Figures {
 // Scan points per step of the response file's grid.
 inline constexpr int scan_points_per_grid_step = 16;
 
-// The figures of the taps g(-N..N) (taps.size() = 2N+1, g(-N) first) of
-// the design (FS, T, M, L, ALPHA), where T is the design's symbol period.
-Figures compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L,
-                        float ALPHA);
+// The figures of the taps g(-N..N) (taps.size() = 2N+1 <= max_taps, g(-N)
+// first) of the design (FS, T, M, L, ALPHA), where T is the design's symbol
+// period. Takes about 2 MB of working storage from the heap: ok, or
+// out_of_memory (out unchanged).
+Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
+                       Figures& out);
+
+// The same for a computed design.
+Status compute_figures(const Design& design, Figures& out);
 
 // The amplitude H(f) and the level at f, as defined above (exposed for the
 // tests and the benchmarks).

@@ -10,7 +10,7 @@ namespace {
 
 // A figure's value as the three layouts need it: the shortest decimal, or
 // nothing.
-struct Field {
+struct Shown {
     const char* key;
     const char* name;  // for people
     bool present;
@@ -18,26 +18,26 @@ struct Field {
     const char* reason;
 };
 
-Field number(const char* key, const char* name, double value) {
+Shown number(const char* key, const char* name, double value) {
     return {key, name, true, shortest_decimal(value), ""};
 }
 
-Field integer(const char* key, const char* name, std::int64_t value) {
+Shown integer(const char* key, const char* name, std::int64_t value) {
     return {key, name, true, std::to_string(value), ""};
 }
 
-Field figure(const char* key, const char* name, const Figure& f) {
+Shown figure(const char* key, const char* name, const Figure& f) {
     if (!f.present) return {key, name, false, "", f.reason};
     return number(key, name, f.value);
 }
 
 constexpr int field_count = 15;
 
-struct Fields {
-    Field field[field_count];
+struct ShownFields {
+    Shown field[field_count];
 };
 
-Fields fields_of(const Figures& f) {
+ShownFields fields_of(const Figures& f) {
     return {{
         number("fs", "symbol rate FS", f.FS),
         integer("m", "samples per symbol M", f.M),
@@ -63,9 +63,9 @@ constexpr std::size_t name_column = 34;
 }  // namespace
 
 std::string figures_text(const Figures& figures) {
-    const Fields fields = fields_of(figures);
+    const ShownFields fields = fields_of(figures);
     std::string out;
-    for (const Field& f : fields.field) {
+    for (const Shown& f : fields.field) {
         std::string name = f.name;
         name.resize(name_column, ' ');
         out += name;
@@ -82,9 +82,9 @@ std::string figures_text(const Figures& figures) {
 }
 
 std::string figures_json(const Figures& figures) {
-    const Fields fields = fields_of(figures);
+    const ShownFields fields = fields_of(figures);
     std::string out = "{";
-    for (const Field& f : fields.field) {
+    for (const Shown& f : fields.field) {
         if (out.size() > 1) out += ", ";
         out += "\"";
         out += f.key;
@@ -96,9 +96,9 @@ std::string figures_json(const Figures& figures) {
 }
 
 std::string figures_csv_header() {
-    const Fields fields = fields_of(Figures{});
+    const ShownFields fields = fields_of(Figures{});
     std::string out;
-    for (const Field& f : fields.field) {
+    for (const Shown& f : fields.field) {
         if (!out.empty()) out += ",";
         out += f.key;
     }
@@ -107,10 +107,10 @@ std::string figures_csv_header() {
 }
 
 std::string figures_csv_row(const Figures& figures) {
-    const Fields fields = fields_of(figures);
+    const ShownFields fields = fields_of(figures);
     std::string out;
     bool first = true;
-    for (const Field& f : fields.field) {
+    for (const Shown& f : fields.field) {
         if (!first) out += ",";
         first = false;
         if (f.present) out += f.value;

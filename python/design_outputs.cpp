@@ -79,7 +79,9 @@ ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> fr
 py::object parse_json(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
 
 design::Figures figures_for(std::span<const double> taps, const design::Parameters& p) {
-    return design::compute_figures(taps, p.FS, p.T, p.M, p.L, p.ALPHA);
+    design::Figures figures;
+    if (design::compute_figures(taps, p.FS, p.T, p.M, p.L, p.ALPHA, figures) != design::Status::ok) no_memory();
+    return figures;
 }
 
 py::dict figures_of(const design::Design& d, std::optional<int> bits, std::optional<int> frac,

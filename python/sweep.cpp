@@ -81,8 +81,7 @@ void compute_row(const design::DesignValues& v, Row& row) {
     const std::unique_ptr<design::Design> d = design::new_design();
     if (!d || design::compute_design(values, *d) != design::Status::ok) return;
     const design::Parameters& p = d->parameters;
-    row.figures = design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA);
-    row.computed = true;
+    row.computed = design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, row.figures) == design::Status::ok;
 }
 
 }  // namespace
