@@ -33,6 +33,14 @@ RRCDESIGN = os.environ.get("RRCDESIGN_BINARY")
 RRC = os.environ.get("RRC_BINARY")
 
 
+def rrc_exports():
+    """Whether rrc has its export command."""
+    if not RRC:
+        return False
+    listed = subprocess.run([RRC, "--help"], capture_output=True, text=True).stdout
+    return any(line.split()[:1] == ["export"] for line in listed.splitlines())
+
+
 def dialogue_files(tmp_path, fs, m, l, alpha):
     """The three files of the dialogue program for the values."""
     answers = f"l.txt\np.txt\nr.txt\n{fs!r}\n{m}\n{l}\n{alpha!r}\n"
@@ -115,7 +123,7 @@ def test_quantize_is_the_exact_rounding(rounding):
         assert q.tolist() == expected
 
 
-@pytest.mark.skipif(not RRC, reason="rrc is not built")
+@pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
 @pytest.mark.parametrize("rounding", ["nearest-even", "nearest-away", "floor", "toward-zero"])
 def test_quantize_and_export_equal_rrc_export(rounding):
     design = rrcdesign.design(2400.0, 4, 8, 0.25)
