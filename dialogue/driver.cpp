@@ -1,4 +1,5 @@
-// The whole run: floating-point mode, dialogue, then the three phases once.
+// The whole run: floating-point mode, dialogue, then the three phases once
+// (the response's levels begun as soon as the taps are known).
 #include "design/tap_table.h"
 #include "dialogue/phases.h"
 #include "platform/platform.h"
@@ -17,6 +18,10 @@ void run_driver() {
     platform::set_floating_point_mode();
     const design::Parameters p = run_dialogue();
     design_pulse(p.T, p.M, p.N, p.ALPHA, g);
+    // The taps are known: the response levels, the run's longest
+    // computation, go on behind the list and subfilter writes.
+    start_response_levels(p.FS, p.T, p.M, p.N, g);
+    write_pulse_list(p.M, p.N, g);
     write_subfilters(p.M, p.N, g);
     write_response(p.FS, p.T, p.M, p.N, g);
 }

@@ -11,6 +11,9 @@ namespace dialogue {
 
 void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA, design::TapTable& g) {
     design::compute_taps(T, M, N, ALPHA, g);
+}
+
+void write_pulse_list(std::int32_t M, std::int32_t N, const design::TapTable& g) {
     design::write_list_records(unit_target(list_unit), M, N, g);
 }
 

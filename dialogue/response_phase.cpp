@@ -3,15 +3,20 @@
 //
 // The points are independent of each other, so both cores compute levels:
 // the points are cut into chunks, which the program's thread and one worker
-// thread claim in ascending order from a shared counter. The program's
-// thread alone writes the records, in order, one write per record: a record
-// as soon as its level is ready (for a chunk it computes itself, after each
-// few points computed side by side; for a chunk the worker computed, after
-// the worker's mark). The worker never
-// waits for anything, so the program's thread, which waits only for a chunk
-// the worker has claimed, cannot deadlock. Without a worker (one that
-// cannot be started) the program's thread claims every chunk itself and the
-// bytes are the same: each level depends only on its point.
+// thread claim in ascending order from a shared counter. The worker starts
+// as soon as the taps are known (start_response_levels), so that it
+// computes behind the list and subfilter writes. Whoever computes a chunk
+// also shapes its records (dialogue/shaped_records.h), so that the
+// program's thread mostly just writes them. The program's thread alone
+// writes the records, in order, one write per record, each as the same
+// list-directed statement on the unit, shaped or not: a record as soon as
+// its level is ready (for a chunk it computes itself, after each few points
+// computed side by side; for a chunk already computed, after its mark). The
+// worker never waits for anything, so the program's thread, which waits
+// only for a chunk the worker has claimed, cannot deadlock. Without a
+// worker (one that cannot be started) the program's thread claims every
+// chunk itself and the bytes are the same: each level depends only on its
+// point, and each record only on its level and its reference's.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -22,8 +27,10 @@
 #include "design/response_math.h"
 #include "dialogue/phases.h"
 #include "dialogue/response_phase.h"
+#include "dialogue/shaped_records.h"
 #include "dialogue/unit_statements.h"
 #include "platform/platform.h"
+#include "textio/output.h"
 
 namespace dialogue {
 
@@ -38,16 +45,27 @@ constexpr std::int64_t max_points = design::max_response_points;
 constexpr std::int64_t chunk_points = 32;
 constexpr std::int64_t max_chunks = (max_points + chunk_points - 1) / chunk_points;
 
+// What a chunk's ready mark says.
+constexpr std::uint32_t chunk_pending = 0;
+constexpr std::uint32_t chunk_levels = 1;  // its levels are stored
+constexpr std::uint32_t chunk_shaped = 2;  // and its records are shaped
+
 // The run's shared state, preallocated and never destroyed: a worker still
 // computing when a severe error or a control event ends the process touches
 // nothing that the ending tears down.
 struct LevelTable {
     float F[max_points];
     double level[max_points];
+    // The point whose level is point n's reference: the last point at or
+    // before n with F = 0 (the first point, unless the grid stands still).
+    std::int64_t reference_point[max_points];
+    // The records as written, shaped by the thread that computed the chunk.
+    ShapedRecord record[max_points];
     std::atomic<std::int64_t> next_chunk;
-    std::atomic<std::uint32_t> ready[max_chunks];  // 1 once the chunk's levels are stored
+    std::atomic<std::uint32_t> ready[max_chunks];
     std::atomic<bool> stop;
     LevelScratch scratch[2];  // the program's thread's, the worker's
+    RecordShaper shaper[2];
     const double* g;  // g(0)
     double T;
     double Md;
@@ -63,11 +81,29 @@ std::int64_t chunk_end(std::int64_t c) {
     return end < table.NF ? end : table.NF;
 }
 
-void compute_chunk(std::int64_t c, LevelScratch& scratch) {
+// The level of point n as written: relative to its reference point's.
+double relative_level(std::int64_t n) { return table.level[n] - table.level[table.reference_point[n]]; }
+
+// Shapes the records of chunk c (its levels stored); false when a
+// reference level is not known yet, and the writer shapes them itself.
+bool shape_chunk(std::int64_t c, RecordShaper& shaper) {
+    const design::StatementTarget to = shaper_target(shaper);
+    for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
+        const std::int64_t r = table.reference_point[n];
+        if (r / chunk_points != c && table.ready[r / chunk_points].load(std::memory_order_acquire) == chunk_pending)
+            return false;
+        shaper.slot = &table.record[n];
+        design::write_response_record(to, table.F[n], relative_level(n));
+    }
+    return true;
+}
+
+// The levels of chunk c and, when they can be, its records.
+void compute_chunk(std::int64_t c, LevelScratch& scratch, RecordShaper& shaper) {
     const std::int64_t begin = c * chunk_points;
     design::levels_at(&table.F[begin], &table.level[begin], chunk_end(c) - begin, table.T, table.Md, table.N, table.g,
                       scratch);
-    table.ready[c].store(1, std::memory_order_release);
+    table.ready[c].store(shape_chunk(c, shaper) ? chunk_shaped : chunk_levels, std::memory_order_release);
 }
 
 void run_worker(void*) {
@@ -75,21 +111,27 @@ void run_worker(void*) {
     while (!table.stop.load(std::memory_order_relaxed)) {
         const std::int64_t c = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
         if (c >= table.chunks) return;
-        compute_chunk(c, table.scratch[1]);
+        compute_chunk(c, table.scratch[1], table.shaper[1]);
     }
 }
 
-// One record: F and the level relative to the reference (the level at
-// F = 0, the first point). Gives false when the write fails.
-bool write_record(float F, double level, design::LevelReference& reference) {
-    return design::write_response_record(unit_target(response_unit), F, reference.relative(F, level)) == 0;
+// One record: F and the level relative to the reference. Gives false when
+// the write fails.
+bool write_record(float F, double relative_level) {
+    return design::write_response_record(unit_target(response_unit), F, relative_level) == 0;
+}
+
+// Point n's record, shaped or from its items: the same statement either way.
+bool write_point(std::int64_t n, bool shaped) {
+    const ShapedRecord& record = table.record[n];
+    if (shaped && record.count != 0) return textio::write_shaped_record(response_unit, record.bytes, record.count) == 0;
+    return write_record(table.F[n], relative_level(n));
 }
 
 // Writes every record in order, computing chunks as they are claimed.
 void write_records() {
-    design::LevelReference reference;
     for (std::int64_t c = 0; c < table.chunks; ++c) {
-        while (table.ready[c].load(std::memory_order_acquire) == 0) {
+        while (table.ready[c].load(std::memory_order_acquire) == chunk_pending) {
             const std::int64_t k = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
             if (k == c) {
                 // Our own next chunk: the records go out as their levels are
@@ -99,24 +141,26 @@ void write_records() {
                     design::levels_at(&table.F[n], &table.level[n], end - n, table.T, table.Md, table.N, table.g,
                                       table.scratch[0]);
                     for (std::int64_t m = n; m < end; ++m) {
-                        if (!write_record(table.F[m], table.level[m], reference)) return;
+                        if (!write_point(m, false)) return;
                     }
                 }
                 break;
             }
             if (k < table.chunks) {
-                compute_chunk(k, table.scratch[0]);  // a later chunk, while the worker finishes chunk c
+                // A later chunk, while the worker finishes chunk c.
+                compute_chunk(k, table.scratch[0], table.shaper[0]);
             } else {
                 // The worker has chunk c and finishes it within one chunk's
                 // time. Polled, not std::atomic::wait: the C++ library of the
                 // Windows build emulates that wait with a lock and a condition
                 // and was seen to miss the wake-up, hanging the run.
-                while (table.ready[c].load(std::memory_order_acquire) == 0) platform::yield_processor();
+                while (table.ready[c].load(std::memory_order_acquire) == chunk_pending) platform::yield_processor();
             }
         }
-        if (table.ready[c].load(std::memory_order_acquire) != 0) {
+        const std::uint32_t mark = table.ready[c].load(std::memory_order_acquire);
+        if (mark != chunk_pending) {
             for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
-                if (!write_record(table.F[n], table.level[n], reference)) return;
+                if (!write_point(n, mark == chunk_shaped)) return;
             }
         }
     }
@@ -127,12 +171,57 @@ void write_records_one_by_one(const ResponseGrid& grid, double T, double Md, std
     design::LevelReference reference;
     float F = 0.0f;
     for (std::int64_t n = 0; n < grid.NF; ++n) {
-        if (!write_record(F, design::level_at(F, T, Md, N, g), reference)) return;
+        if (!write_record(F, reference.relative(F, design::level_at(F, T, Md, N, g)))) return;
         F = F + grid.DF;
     }
 }
 
+// The levels' state between start_response_levels and write_response.
+enum class Levels { idle, one_by_one, table };
+Levels levels = Levels::idle;
+ResponseGrid one_by_one_grid;
+platform::Thread worker;
+
 }  // namespace
+
+void start_response_levels(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g) {
+    start_response_levels_threads(FS, T, M, N, g, 2);
+}
+
+void start_response_levels_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
+                                   int threads) {
+    const ResponseGrid grid = design::response_grid(FS, M, N);
+    levels = Levels::idle;
+    if (grid.NF < 1) return;
+    if (grid.NF > max_points) {
+        one_by_one_grid = grid;
+        levels = Levels::one_by_one;
+        return;
+    }
+    table.g = g.centre();
+    table.T = T;
+    table.Md = design::real_M(M);
+    table.N = N;
+    table.NF = grid.NF;
+    table.chunks = (grid.NF + chunk_points - 1) / chunk_points;
+    float F = 0.0f;
+    std::int64_t reference = 0;
+    for (std::int64_t n = 0; n < grid.NF; ++n) {
+        table.F[n] = F;
+        if (F == 0.0f) reference = n;
+        table.reference_point[n] = reference;
+        F = F + grid.DF;
+    }
+    for (RecordShaper& shaper : table.shaper) open_shaper(shaper);
+    for (std::int64_t c = 0; c < table.chunks; ++c) table.ready[c].store(0, std::memory_order_relaxed);
+    table.stop.store(false, std::memory_order_relaxed);
+    table.next_chunk.store(0, std::memory_order_relaxed);
+    levels = Levels::table;
+
+    // Without a second thread (no memory for its stack, a process limit)
+    // the program's thread computes every level when it writes them.
+    if (threads > 1 && table.chunks > 1) platform::start_thread(&worker, run_worker, nullptr);
+}
 
 void write_response(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g) {
     write_response_threads(FS, T, M, N, g, 2);
@@ -140,35 +229,16 @@ void write_response(float FS, double T, std::int32_t M, std::int32_t N, const de
 
 void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
                             int threads) {
-    const ResponseGrid grid = design::response_grid(FS, M, N);
-    if (grid.NF < 1) return;
-    const double Md = design::real_M(M);
-    if (grid.NF > max_points) {
-        write_records_one_by_one(grid, T, Md, N, g.centre());
-        return;
+    if (levels == Levels::idle) start_response_levels_threads(FS, T, M, N, g, threads);
+    const Levels started = levels;
+    levels = Levels::idle;
+    if (started == Levels::one_by_one) {
+        write_records_one_by_one(one_by_one_grid, T, design::real_M(M), N, g.centre());
+    } else if (started == Levels::table) {
+        write_records();
+        table.stop.store(true, std::memory_order_relaxed);
+        platform::join_thread(&worker);
     }
-    table.g = g.centre();
-    table.T = T;
-    table.Md = Md;
-    table.N = N;
-    table.NF = grid.NF;
-    table.chunks = (grid.NF + chunk_points - 1) / chunk_points;
-    float F = 0.0f;
-    for (std::int64_t n = 0; n < grid.NF; ++n) {
-        table.F[n] = F;
-        F = F + grid.DF;
-    }
-    for (std::int64_t c = 0; c < table.chunks; ++c) table.ready[c].store(0, std::memory_order_relaxed);
-    table.stop.store(false, std::memory_order_relaxed);
-    table.next_chunk.store(0, std::memory_order_relaxed);
-
-    // Without a second thread (no memory for its stack, a process limit)
-    // the program's thread computes every level.
-    static platform::Thread worker;
-    if (threads > 1 && table.chunks > 1) platform::start_thread(&worker, run_worker, nullptr);
-    write_records();
-    table.stop.store(true, std::memory_order_relaxed);
-    platform::join_thread(&worker);
 }
 
 }  // namespace dialogue

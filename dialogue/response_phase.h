@@ -10,6 +10,10 @@
 namespace dialogue {
 
 // threads: 1 (the program's thread alone) or 2 (and one worker).
+void start_response_levels_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
+                                   int threads);
+// Writes the records of the levels started for the same design, or starts
+// them first with this number of threads.
 void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
                             int threads);
 

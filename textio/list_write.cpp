@@ -18,4 +18,11 @@ int start_list_write(std::int32_t number, const IoItem& first, bool error_return
     return put_list_item(*unit, first);
 }
 
+int write_shaped_record(std::int32_t number, const char* bytes, std::size_t count, bool error_return) {
+    Unit* unit = nullptr;
+    const int error = start_output_statement(number, StatementKind::list_directed, error_return, &unit);
+    if (unit == nullptr) return error;
+    return end_output_statement(*unit, unit->out.sink.put(unit->out.sink.context, bytes, count));
+}
+
 }  // namespace textio

@@ -163,21 +163,34 @@ TEST_F(Files, DeviceNamesConnectToTheStandardStreamsAndTheNullDevice) {
 }
 
 TEST_F(Files, AFailedWriteShowsTheSystemErrorLineThenError38) {
-    e2e::RunResult result = run(typical("/dev/full", "p", "r"));
-    EXPECT_EQ(result.status, 38);
-    // The system's own text for a full disk: ENOSPC here; ERROR_DISK_FULL on
-    // Windows, whose text wine words in its own way.
-    std::string system_line = "quill: No space left on device\r\n";
-    if (e2e::windows_program()) {
-        system_line = "quill: There is not enough space on the disk.\r\n";
-        if (result.err.rfind("quill: Disk full.\r\n", 0) == 0) system_line = "quill: Disk full.\r\n";
+    // On each of the three files: the response's records are shaped ahead
+    // of their write, the list's and the subfilters' are not, and each
+    // failure is the statement's all the same.
+    struct Case {
+        const char* list;
+        const char* poly;
+        const char* resp;
+        int unit;
+    };
+    for (const Case& c : {Case{"/dev/full", "p", "r", 10}, Case{"l", "/dev/full", "r", 8},
+                          Case{"l", "p", "/dev/full", 11}}) {
+        SCOPED_TRACE(c.unit);
+        e2e::RunResult result = run(typical(c.list, c.poly, c.resp));
+        EXPECT_EQ(result.status, 38);
+        // The system's own text for a full disk: ENOSPC here; ERROR_DISK_FULL on
+        // Windows, whose text wine words in its own way.
+        std::string system_line = "quill: No space left on device\r\n";
+        if (e2e::windows_program()) {
+            system_line = "quill: There is not enough space on the disk.\r\n";
+            if (result.err.rfind("quill: Disk full.\r\n", 0) == 0) system_line = "quill: Disk full.\r\n";
+        }
+        ASSERT_EQ(result.err.substr(0, system_line.size()), system_line) << result.err;
+        std::string rest = result.err.substr(system_line.size());
+        std::string line = "quill: severe (38): error during write, unit " + std::to_string(c.unit) + ", file " +
+                           e2e::program_path("/dev/full") + "\r\n";
+        ASSERT_EQ(rest.substr(0, line.size()), line) << result.err;
+        expect_traceback(rest.substr(line.size()));
     }
-    ASSERT_EQ(result.err.substr(0, system_line.size()), system_line) << result.err;
-    std::string rest = result.err.substr(system_line.size());
-    std::string line =
-        "quill: severe (38): error during write, unit 10, file " + e2e::program_path("/dev/full") + "\r\n";
-    ASSERT_EQ(rest.substr(0, line.size()), line) << result.err;
-    expect_traceback(rest.substr(line.size()));
 }
 
 struct EventCase {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/shaped_records.h"
 #include "textio/format_program.h"
 #include "textio/output.h"
 #include "textio/record_buffer.h"
@@ -285,6 +286,52 @@ TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
     EXPECT_EQ(in_memory, written());
     EXPECT_NE(in_memory.find(long_prompt + "M?   M*L"), std::string::npos);
     EXPECT_NE(in_memory.find("\r\n \r\n  -2.0"), std::string::npos);  // the empty statement's blank
+}
+
+TEST_F(OutputRecords, AShapedRecordIsTheStatementsOneRecordAndWritesLikeIt) {
+    // Statements shaped ahead into a slot: one that makes exactly one record
+    // that fits the slot is shaped to the unit's bytes and writes them in
+    // one statement; one that makes several records, or a longer one (a
+    // list file line), is left to the unit.
+    std::string eighty(80, 'e');
+    const std::vector<std::vector<textio::IoItem>> statements = {
+        {real32_item(0.0f), real64_item(0.0)},
+        {real32_item(4800.00244140625f), real64_item(-std::numeric_limits<double>::infinity())},
+        {real32_item(std::numeric_limits<float>::quiet_NaN()), real64_item(-1.0E-300)},
+        {real64_item(-2.0), real64_item(0.0)},
+        {text_item(" ")},
+        {real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)},  // two records
+        {text_item(eighty)},                                                          // two records
+    };
+    dialogue::RecordShaper shaper;
+    dialogue::open_shaper(shaper);
+    std::string expected;
+    for (std::vector<textio::IoItem> items : statements) {
+        items.back().last = true;
+        dialogue::ShapedRecord slot{};
+        shaper.slot = &slot;
+        const int error = dialogue::shaper_target(shaper).list(&shaper, items);
+        const std::string before = written();
+        EXPECT_EQ(list_statement(items), 0);
+        const std::string record = written().substr(before.size());
+        SCOPED_TRACE(record);
+        const bool one_record = record.find("\r\n") + 2 == record.size();
+        if (!one_record || record.size() > dialogue::ShapedRecord::capacity) {
+            EXPECT_NE(error, 0);
+            EXPECT_EQ(slot.count, 0);
+        } else {
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(std::string(slot.bytes, slot.count), record);
+            EXPECT_EQ(textio::write_shaped_record(unit, slot.bytes, slot.count, true), 0);
+            EXPECT_EQ(written().substr(before.size() + record.size()), record);
+        }
+    }
+    // The errors of a statement: the unit taken and given back as for any.
+    EXPECT_EQ(textio::write_shaped_record(unconnected_unit, "x\r\n", 3, true), 30);
+    textio::find_unit(unit)->read_only = true;
+    EXPECT_EQ(textio::write_shaped_record(unit, "x\r\n", 3, true), 47);
+    textio::find_unit(unit)->read_only = false;
+    EXPECT_EQ(coefficient_line(7, 8, 0.0), 0);
 }
 
 TEST_F(OutputRecords, WithoutErrorReturnAnErrorEndsTheProcess) {

@@ -1,0 +1,57 @@
+// List statements into fixed slots through the record writers.
+#include "dialogue/shaped_records.h"
+
+#include <cstring>
+
+#include "textio/record_writer.h"
+
+namespace dialogue {
+
+namespace {
+
+// Anything but a single record that fits its slot: the caller writes that
+// statement the ordinary way.
+constexpr int not_shaped = 66;
+
+void* never_grow(void*, std::size_t) { return nullptr; }
+
+int fill_slot(void* context, const char* bytes, std::size_t count) {
+    ShapedRecord& slot = *static_cast<RecordShaper*>(context)->slot;
+    if (slot.count != 0 || count == 0 || count > ShapedRecord::capacity) return not_shaped;
+    std::memcpy(slot.bytes, bytes, count);
+    slot.count = static_cast<std::uint8_t>(count);
+    return 0;
+}
+
+int shape_list(void* context, std::span<const textio::IoItem> items) {
+    RecordShaper& shaper = *static_cast<RecordShaper*>(context);
+    shaper.slot->count = 0;
+    textio::begin_output_statement(shaper.out, textio::StatementKind::list_directed);
+    int error = 0;
+    for (const textio::IoItem& item : items) {
+        error = textio::place_list_item(shaper.out, item);
+        if (error != 0 || item.last) break;
+    }
+    shaper.out.statement = textio::StatementKind::none;
+    if (error != 0) shaper.slot->count = 0;
+    return error;
+}
+
+int shape_formatted(void*, textio::FormatProgram, std::span<const textio::IoItem>) { return not_shaped; }
+
+}  // namespace
+
+void open_shaper(RecordShaper& shaper) {
+    shaper.out = textio::OutputState{};
+    shaper.out.buffer = shaper.record;
+    shaper.out.capacity = sizeof shaper.record;
+    shaper.out.reallocate = never_grow;
+    shaper.out.sink = textio::RecordSink{fill_slot, &shaper};
+    shaper.slot = nullptr;
+}
+
+design::StatementTarget shaper_target(RecordShaper& shaper) {
+    return design::StatementTarget{shape_list, shape_formatted, &shaper};
+}
+
+}  // namespace dialogue

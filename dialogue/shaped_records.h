@@ -1,0 +1,40 @@
+// Records shaped ahead of their write: a statement target that runs each
+// list-directed statement through the record writers into a fixed slot of
+// bytes instead of a unit, so that a thread other than the writing one can
+// format records, and the writing thread hands each slot to its unit with
+// textio::write_shaped_record. No heap memory, no lock, no system call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "design/file_records.h"
+#include "textio/output_record.h"
+
+namespace dialogue {
+
+// One statement's record, terminator included. A response record is 41
+// bytes (a 15- and a 24-character field and CR LF); 48 leave room.
+struct ShapedRecord {
+    static constexpr std::size_t capacity = 48;
+    char bytes[capacity];
+    std::uint8_t count;  // 0: not shaped (a statement of several records, or too long)
+};
+
+// The record state of one shaping thread: a fixed record buffer that never
+// grows (a record that needs more fails the statement) and the slot the
+// statement under way fills.
+struct RecordShaper {
+    char record[160];
+    textio::OutputState out;
+    ShapedRecord* slot;
+};
+
+// Prepares a shaper (its record state as a unit's: line width 80, CR LF).
+void open_shaper(RecordShaper& shaper);
+
+// The target whose list statements fill *shaper.slot; a statement gives a
+// nonzero error when its bytes are not exactly one record that fits.
+design::StatementTarget shaper_target(RecordShaper& shaper);
+
+}  // namespace dialogue
