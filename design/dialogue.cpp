@@ -10,9 +10,6 @@
 namespace design {
 namespace {
 
-constexpr std::int32_t list_unit = 10;
-constexpr std::int32_t subfilter_unit = 8;
-constexpr std::int32_t response_unit = 11;
 constexpr std::size_t name_field_length = 70;
 
 void prompt(std::string_view text) {

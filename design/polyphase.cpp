@@ -13,7 +13,6 @@ namespace design {
 
 namespace {
 
-constexpr std::int32_t subfilter_unit = 8;
 constexpr std::string_view header = "/*  In g[i][j], i is subfilter index, j is coefficient index in subfilter */";
 constexpr std::string_view separator = " ";
 static_assert(header.size() == 76);

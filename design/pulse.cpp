@@ -10,7 +10,6 @@
 namespace design {
 
 namespace {
-constexpr std::int32_t list_unit = 10;
 }
 
 void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA) {

@@ -31,7 +31,6 @@ namespace design {
 
 namespace {
 
-constexpr std::int32_t response_unit = 11;
 
 // The grid of an accepted design has at most 5 NTAPS + 1 = 5126 points
 // (NTAPS = 2 * 512 + 1).

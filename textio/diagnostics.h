@@ -18,6 +18,9 @@ void unit_error(Unit& unit, int error);
 // arguments (printf rules); a severe message ends the process.
 void report_diagnostic(int number, ...);
 
+// The severe message that reports a processor exception of this kind.
+int exception_message(platform::ExceptionKind kind);
+
 // The console control handler: 0 control-C, 1 control-BREAK, 2 window-CLOSE.
 void on_console_event(int event);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "textio/messages.h"
 #include "textio/output.h"
 #include "textio/units.h"
 
@@ -16,12 +17,6 @@ namespace {
 // the statement under way is the layer's single current output unit.
 Unit* statement_unit = nullptr;
 
-constexpr int error_open_failure = 30;
-constexpr int error_read_only = 47;
-constexpr int error_record_overflow = 66;
-constexpr int error_no_buffer_memory = 98;
-// Items handed over with no output statement under way.
-constexpr int error_no_statement = 40;
 
 void begin_blank_record(OutputState& out, std::size_t used) {
     std::memset(out.buffer, ' ', std::min(used, out.capacity));
@@ -39,13 +34,13 @@ int start_output_statement(std::int32_t number, StatementKind kind, bool error_r
     const int error = acquire_unit(number, &taken);
     if (error != 0) return end_statement(taken, error, error_return);
     // No unit to write to (the table reports this as an error of its own).
-    if (taken == nullptr) return end_statement(nullptr, error_open_failure, error_return);
+    if (taken == nullptr) return end_statement(nullptr, message_open_failure, error_return);
     OutputState& out = taken->out;
     out.error_return = error_return;
-    if (taken->read_only) return end_statement(taken, error_read_only, error_return);
+    if (taken->read_only) return end_statement(taken, message_read_only, error_return);
     if (out.buffer == nullptr) {
         out.buffer = static_cast<char*>(platform::allocate(initial_record_capacity));
-        if (out.buffer == nullptr) return end_statement(taken, error_no_buffer_memory, error_return);
+        if (out.buffer == nullptr) return end_statement(taken, message_no_buffer_memory, error_return);
         out.capacity = initial_record_capacity;
     }
     begin_blank_record(out, out.capacity);
@@ -71,10 +66,10 @@ int reserve_record(OutputState& out, std::size_t end) {
     if (end <= out.capacity) return 0;
     const std::size_t shortfall = end - out.capacity;
     const std::size_t growth = std::max({shortfall, std::size_t{512}, out.capacity / 8});
-    if (growth > SIZE_MAX - out.capacity) return error_record_overflow;
+    if (growth > SIZE_MAX - out.capacity) return message_record_overflow;
     const std::size_t capacity = out.capacity + growth;
     char* buffer = static_cast<char*>(platform::reallocate(out.buffer, capacity));
-    if (buffer == nullptr) return error_record_overflow;
+    if (buffer == nullptr) return message_record_overflow;
     std::memset(buffer + out.capacity, ' ', growth);
     out.buffer = buffer;
     out.capacity = capacity;
@@ -87,7 +82,7 @@ void advance_record(OutputState& out, std::size_t count) {
 }
 
 int place_in_record(OutputState& out, const char* bytes, std::size_t count) {
-    if (count > SIZE_MAX - out.position) return error_record_overflow;
+    if (count > SIZE_MAX - out.position) return message_record_overflow;
     const int error = reserve_record(out, out.position + count);
     if (error != 0) return error;
     if (count > 0) std::memcpy(out.buffer + out.position, bytes, count);
@@ -114,9 +109,11 @@ int emit_record(Unit& unit) {
     return error;
 }
 
+// Items handed over with no output statement under way are reported as a
+// recursive I/O operation.
 int put_next_item(const IoItem& item) {
     Unit* unit = statement_unit;
-    if (unit == nullptr) return error_no_statement;
+    if (unit == nullptr) return message_recursive_io;
     switch (unit->out.statement) {
         case StatementKind::formatted:
             return put_formatted_item(*unit, item);
@@ -125,7 +122,7 @@ int put_next_item(const IoItem& item) {
         case StatementKind::none:
             break;
     }
-    return error_no_statement;
+    return message_recursive_io;
 }
 
 }  // namespace textio

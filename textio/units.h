@@ -13,6 +13,10 @@ inline constexpr std::int32_t console_input_unit = -4;
 
 enum class OpenStatus { unknown };
 
+// Gives a unit the properties every unit of this program has (unit.h), and
+// the kind of its handle.
+void set_unit_defaults(Unit& unit);
+
 // Prepares the slots of the console units (called by start_layer).
 void prepare_unit_table();
 
