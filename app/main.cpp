@@ -1,7 +1,7 @@
 // Process entry: answer --help or --version, or else start the I/O layer, run
 // the driver once and finish the layer.
 #include "app/command_line.h"
-#include "design/design.h"
+#include "dialogue/phases.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 
@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     platform::begin_process();
     if (const auto status = app::answer_command_line(argc, argv)) return *status;
     textio::start_layer(argc, argv);
-    design::run_driver();
+    dialogue::run_driver();
     return textio::finish_layer();
 }

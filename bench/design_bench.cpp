@@ -12,13 +12,16 @@
 
 namespace {
 
+// The taps of the design under test.
+design::TapTable taps;
+
 using namespace largest_design;
 
 void BM_ComputeTaps(benchmark::State& state) {
     platform::set_floating_point_mode();
     for (auto _ : state) {
-        design::compute_taps(symbol_period(), M, N, ALPHA);
-        benchmark::DoNotOptimize(design::tap_storage);
+        design::compute_taps(symbol_period(), M, N, ALPHA, taps);
+        benchmark::DoNotOptimize(taps.value);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * (2 * N + 1));
@@ -29,7 +32,7 @@ BENCHMARK(BM_ComputeTaps);
 // them, without the writing.
 void BM_ResponseLevels(benchmark::State& state) {
     platform::set_floating_point_mode();
-    design::compute_taps(symbol_period(), M, N, ALPHA);
+    design::compute_taps(symbol_period(), M, N, ALPHA, taps);
     const design::ResponseGrid grid = design::response_grid(FS, M, N);
     const double T = symbol_period();
     const double Md = design::real_M(M);
@@ -37,7 +40,7 @@ void BM_ResponseLevels(benchmark::State& state) {
         double total = 0.0;
         float F = 0.0f;
         for (std::int64_t n = 0; n < grid.NF; ++n) {
-            total += design::level_at(F, T, Md, N);
+            total += design::level_at(F, T, Md, N, taps.centre());
             F = F + grid.DF;
         }
         benchmark::DoNotOptimize(total);

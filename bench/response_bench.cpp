@@ -28,7 +28,7 @@
 #include "design/design.h"
 #include "design/pulse_math.h"
 #include "design/response_math.h"
-#include "design/response_phase.h"
+#include "dialogue/response_phase.h"
 #include "largest_design.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
@@ -38,6 +38,10 @@
 #include "textio/units.h"
 
 namespace {
+
+// The taps of the design under test.
+design::TapTable taps;
+double& g(std::int32_t k) { return taps(k); }
 
 using namespace largest_design;
 
@@ -51,7 +55,7 @@ void old_cosine_pair(double a, double b, double& cos_a, double& cos_b) {
 }
 
 double old_term(std::int32_t j, double X, double Md) {
-    return std::cos((static_cast<double>(j) * X) / Md) * design::g(j);
+    return std::cos((static_cast<double>(j) * X) / Md) * g(j);
 }
 
 double old_cosine_sum(double X, double Md, std::int32_t n) {
@@ -70,8 +74,8 @@ double old_cosine_sum(double X, double Md, std::int32_t n) {
         double cos_odd;
         old_cosine_pair((static_cast<double>(j) * X) / Md, (static_cast<double>(j + 1) * X) / Md, cos_even,
                         cos_odd);
-        first += cos_even * design::g(j);
-        second += cos_odd * design::g(j + 1);
+        first += cos_even * g(j);
+        second += cos_odd * g(j + 1);
     }
     double S = first + second;
     for (std::int32_t j = jp + 1; j <= n; ++j) S += old_term(j, X, Md);
@@ -81,7 +85,7 @@ double old_cosine_sum(double X, double Md, std::int32_t n) {
 double old_level_at(float F, double T, double Md, std::int32_t n) {
     const double X = (kTWOPI * T) * static_cast<double>(F);
     const double S = old_cosine_sum(X, Md, n);
-    return std::log10(std::fabs((design::g(0) + S) + S)) * 20.0;
+    return std::log10(std::fabs((g(0) + S) + S)) * 20.0;
 }
 
 // ---- crmath at a chosen width, the design's summation order ---------------
@@ -93,21 +97,21 @@ double level_at_width(float F, double T, double Md, std::int32_t n, int width) {
     crmath::detail::cos_many_width(c, c, static_cast<std::size_t>(n), width);
     const std::int32_t q8 = (n - 1) / 8;
     const std::int32_t jp = 8 * q8 + 1;
-    double first = c[0] * design::g(1);
+    double first = c[0] * g(1);
     double second = 0.0;
     for (std::int32_t j = 2; j < jp; j += 2) {
-        first += c[j - 1] * design::g(j);
-        second += c[j] * design::g(j + 1);
+        first += c[j - 1] * g(j);
+        second += c[j] * g(j + 1);
     }
     double S = first + second;
-    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j - 1] * design::g(j);
-    return crmath::log10(std::fabs((design::g(0) + S) + S)) * 20.0;
+    for (std::int32_t j = jp + 1; j <= n; ++j) S += c[j - 1] * g(j);
+    return crmath::log10(std::fabs((g(0) + S) + S)) * 20.0;
 }
 
 struct Setup {
     Setup() {
         platform::set_floating_point_mode();
-        design::compute_taps(symbol_period(), M, N, ALPHA);
+        design::compute_taps(symbol_period(), M, N, ALPHA, taps);
     }
 };
 
@@ -141,7 +145,7 @@ void BM_Levels(benchmark::State& state) {
         static const Setup setup;
         for (const float F : grid_frequencies()) {
             const double mine = level_at_width(F, symbol_period(), design::real_M(M), N, width);
-            const double theirs = design::level_at(F, symbol_period(), design::real_M(M), N);
+            const double theirs = design::level_at(F, symbol_period(), design::real_M(M), N, taps.centre());
             if (!(mine == theirs || (std::isnan(mine) && std::isnan(theirs)))) {
                 state.SkipWithError("the copy's levels differ from the design's");
                 return;
@@ -154,7 +158,7 @@ BENCHMARK(BM_Levels)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The design's own level_at (the widest width) on one thread.
 void BM_DesignLevels(benchmark::State& state) {
-    all_levels(state, [](float F, double T, double Md) { return design::level_at(F, T, Md, N); });
+    all_levels(state, [](float F, double T, double Md) { return design::level_at(F, T, Md, N, taps.centre()); });
 }
 BENCHMARK(BM_DesignLevels)->Unit(benchmark::kMillisecond);
 
@@ -167,7 +171,7 @@ void BM_DesignLevelsSideBySide(benchmark::State& state) {
     static design::LevelScratch scratch;
     const auto count = static_cast<std::int64_t>(F.size());
     for (auto _ : state) {
-        design::levels_at(F.data(), level.data(), count, symbol_period(), design::real_M(M), N, scratch);
+        design::levels_at(F.data(), level.data(), count, symbol_period(), design::real_M(M), N, taps.centre(), scratch);
         benchmark::DoNotOptimize(level.data());
     }
     state.SetItemsProcessed(state.iterations() * count * N);
@@ -190,7 +194,7 @@ void BM_LevelsTwoThreads(benchmark::State& state) {
         auto work = [&] {
             for (std::int64_t c = next++; c < chunks; c = next++) {
                 for (std::int64_t n = c * chunk; n < std::min(grid.NF, (c + 1) * chunk); ++n) {
-                    level[n] = design::level_at(F[n], T, Md, N);
+                    level[n] = design::level_at(F[n], T, Md, N, taps.centre());
                 }
             }
         };
@@ -261,7 +265,7 @@ void BM_Phase(benchmark::State& state) {
     connect_response_unit();
     const int threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        design::write_response_threads(FS, symbol_period(), M, N, threads);
+        dialogue::write_response_threads(FS, symbol_period(), M, N, taps, threads);
         empty_response_file(state);
     }
 }
@@ -274,7 +278,7 @@ void BM_RecordsOnly(benchmark::State& state) {
     connect_response_unit();
     const std::vector<float> F = grid_frequencies();
     std::vector<double> level(F.size());
-    for (std::size_t n = 0; n < F.size(); ++n) level[n] = design::level_at(F[n], symbol_period(), design::real_M(M), N);
+    for (std::size_t n = 0; n < F.size(); ++n) level[n] = design::level_at(F[n], symbol_period(), design::real_M(M), N, taps.centre());
     for (auto _ : state) {
         for (std::size_t n = 0; n < F.size(); ++n) {
             if (textio::start_list_write(11, textio::real32_item(F[n])) != 0) return;

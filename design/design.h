@@ -1,44 +1,130 @@
-// The filter design: dialogue, pulse, polyphase listing, frequency response.
+// The filter design as a library: four values in, one design value out.
+//
+// How to use it:
+//
+//     design::Values values{2400.0f, 4, 8, 0.25f};        // FS, M, L, ALPHA
+//     if (const design::Refusal r = design::check_values(values); r.refused())
+//         ... report r.message (it names the value: "FS must ...") ...
+//     std::unique_ptr<design::Design> d = design::new_design();  // null when out of memory
+//     if (!d || design::compute_design(values, *d) != design::Status::ok) ...
+//     d->taps()[k + d->parameters.N]                      // g(k), k = -N..N
+//
+// - A Design is a plain record of about 100 KB: keep it on the heap
+//   (new_design), not on a small stack.
+// - Every number in it is computed by the code that writes the three files,
+//   so the files written from it have the dialogue program's bytes.
+// - The library keeps no process-wide state (designs may be computed on
+//   several threads at once), starts no thread, throws no exception and
+//   makes no system call. It never changes the caller's floating-point
+//   mode; for the values that check_values accepts the bits are the same
+//   whether flush-to-zero and denormals-are-zero are on or off.
+// - FS and ALPHA are single-precision values: a front end converts the
+//   text once (textio::text_to_real with width 4) and checks the result.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "design/tap_table.h"
 
 namespace design {
 
-// The units of the three files.
-inline constexpr std::int32_t list_unit = 10;
-inline constexpr std::int32_t subfilter_unit = 8;
-inline constexpr std::int32_t response_unit = 11;
+// ---- the values ------------------------------------------------------------
 
-// The tap array g(-512..512), process-wide.
-inline constexpr int max_tap_index = 512;
-extern double tap_storage[2 * max_tap_index + 1];
-inline double& g(int k) { return tap_storage[k + max_tap_index]; }
+// The four values a user gives.
+struct Values {
+    float FS = 0.0f;           // symbol rate
+    std::int64_t M = 0;        // samples per symbol
+    std::int64_t L = 0;        // truncation, +-L symbols
+    float ALPHA = 0.0f;        // excess bandwidth
+};
 
+// The values as the design uses them.
 struct Parameters {
     float FS = 0.0f;
-    double T = 0.0;
+    double T = 0.0;  // the symbol period 1/FS, divided in single precision
     std::int32_t M = 0;
     std::int32_t L = 0;
     float ALPHA = 0.0f;
-    std::int32_t N = 0;
+    std::int32_t N = 0;  // M*L
 };
 
-// M*L is accepted when the exact product is at most 512 and it and 2*M*L+1
-// fit a 32-bit signed integer.
-bool acceptable_product(std::int32_t M, std::int32_t L);
+// The symbol period as the design forms it: 1/FS in single precision, widened.
+double symbol_period(float FS);
 
-// The seven questions and the validation loop; gives the accepted set.
-Parameters run_dialogue();
+// Which value a refusal is about (product: M and L together).
+enum class Field { none, fs, m, l, product, alpha };
 
-// Clears g, computes g(-N..N) and writes one list record per tap on the list unit.
-void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA);
-// Writes the subfilter file (subfilter unit) from g.
-void write_subfilters(std::int32_t M, std::int32_t N);
-// Writes the frequency response (response unit) from g(0..N).
-void write_response(float FS, double T, std::int32_t M, std::int32_t N);
+struct Refusal {
+    Field field = Field::none;
+    // One sentence that names the value, e.g. "FS must lie within [1e-30, 1e30]";
+    // empty when the values are accepted.
+    std::string_view message;
+    bool refused() const { return field != Field::none; }
+};
 
-// The whole run between start_layer and finish_layer.
-void run_driver();
+// The values the library designs for (the dialogue program accepts more):
+//   - FS within [1e-30, 1e30] (beyond, the symbol period or the grid step
+//     would be subnormal and the bits would depend on the floating-point mode);
+//   - M >= 1, L >= 1 and M*L <= 512;
+//   - 0 <= ALPHA <= 1, ALPHA not subnormal.
+// FS and ALPHA are checked as given, that is after their rounding to single
+// precision. NaN is refused. The first refused value, in the order FS, M,
+// L, M*L, ALPHA, is reported.
+Refusal check_values(const Values& values);
+
+// The name of a value as the messages spell it: "FS", "M", "L", "M*L", "ALPHA".
+std::string_view field_name(Field field);
+
+// ---- the design value ------------------------------------------------------
+
+// The largest design (M*L = 512): 1025 taps, M*(2L+1) <= 2*512 + 512
+// polyphase entries, 5*1025 + 1 response points.
+inline constexpr std::int32_t max_polyphase_entries = 2 * max_tap_index + max_tap_index;
+inline constexpr std::int32_t max_response_points = 5 * max_taps + 1;
+
+struct Design {
+    Parameters parameters;
+    TapTable g;                                  // g(k) = g(k), zero outside -N..N
+    double time[max_taps];                       // t(k) at [k + N], in symbol periods
+    double polyphase_value[max_polyphase_entries];  // row i, column j at [i*(2L+1) + j]
+    std::int32_t point_count = 0;                // response points
+    float frequency[max_response_points];        // the grid, from 0 in steps of DF (single precision)
+    double level[max_response_points];           // dB relative to the first point, as written
+
+    std::int32_t tap_count() const { return 2 * parameters.N + 1; }
+    // g(-N..N) and t(-N..N), in that order.
+    std::span<const double> taps() const {
+        return {g.value + max_tap_index - parameters.N, static_cast<std::size_t>(tap_count())};
+    }
+    std::span<const double> times() const { return {time, static_cast<std::size_t>(tap_count())}; }
+    // The polyphase value: M rows of 2L+1. Row i holds g(i - N + j*M) for
+    // j = 0, 1, ... while the index stays within -N..N, then zeros; every
+    // tap appears once, g(N) included (the subfilter file shows the first
+    // 2L columns).
+    std::int32_t polyphase_columns() const { return 2 * parameters.L + 1; }
+    std::span<const double> polyphase_row(std::int32_t i) const {
+        return {polyphase_value + static_cast<std::size_t>(i) * static_cast<std::size_t>(polyphase_columns()),
+                static_cast<std::size_t>(polyphase_columns())};
+    }
+    std::span<const float> frequencies() const { return {frequency, static_cast<std::size_t>(point_count)}; }
+    std::span<const double> levels() const { return {level, static_cast<std::size_t>(point_count)}; }
+};
+
+enum class Status {
+    ok,
+    refused,        // the values fail check_values; nothing computed
+    out_of_memory,  // the working storage could not be had
+};
+
+// A design on the heap, or null when there is no memory for it. Its contents
+// are undefined until compute_design fills it.
+std::unique_ptr<Design> new_design();
+
+// Checks the values and computes every part of the design into `out`.
+// Takes about 20 KB of heap for its working storage and a few KB of stack.
+Status compute_design(const Values& values, Design& out);
 
 }  // namespace design

@@ -11,7 +11,6 @@
 
 #include "crmath/crmath.h"
 #include "design/constants.h"
-#include "design/design.h"
 
 namespace design {
 
@@ -66,8 +65,8 @@ double window_at(std::int32_t k, std::int64_t NTAPS) {
            kWINDOW_BASE;
 }
 
-void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA) {
-    std::fill(std::begin(tap_storage), std::end(tap_storage), 0.0);
+void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, TapTable& g) {
+    std::fill(std::begin(g.value), std::end(g.value), 0.0);
     if (N < 0) return;
     const PulseConstants c = pulse_constants(T, ALPHA);
     const std::int64_t NTAPS = 2 * static_cast<std::int64_t>(N) + 1;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "design/tap_table.h"
+
 namespace design {
 
 // Quantities formed once per design, before the first tap.
@@ -35,6 +37,6 @@ double window_at(std::int32_t k, std::int64_t NTAPS);
 
 // Clears g and fills g(-N..N) (nothing but the clearing when N < 0).
 // Requires N <= 512.
-void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA);
+void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, TapTable& g);
 
 }  // namespace design

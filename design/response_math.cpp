@@ -9,7 +9,6 @@
 
 #include "crmath/crmath.h"
 #include "design/constants.h"
-#include "design/design.h"
 #include "design/pulse_math.h"
 
 namespace design {
@@ -84,7 +83,8 @@ void cosine_arguments(double X, double Md, std::int32_t N, double* c) {
 // processor overlaps their dependency chains (one point's chain alone is
 // N/2 dependent additions, far longer than the rest of its work).
 template <int P>
-void cosine_sums(const double* X, double Md, std::int32_t N, double (*c)[max_tap_index], double* S) {
+void cosine_sums(const double* X, double Md, std::int32_t N, const double* g, double (*c)[max_tap_index],
+                 double* S) {
     if (N <= 0) {
         for (int p = 0; p < P; ++p) S[p] = 0.0;
         return;
@@ -98,7 +98,7 @@ void cosine_sums(const double* X, double Md, std::int32_t N, double (*c)[max_tap
     if (N <= 8) {
         for (int p = 0; p < P; ++p) {
             double sum = 0.0;
-            for (std::int32_t j = 1; j <= N; ++j) sum += c[p][j - 1] * g(j);
+            for (std::int32_t j = 1; j <= N; ++j) sum += c[p][j - 1] * g[j];
             S[p] = sum;
         }
         return;
@@ -111,12 +111,12 @@ void cosine_sums(const double* X, double Md, std::int32_t N, double (*c)[max_tap
     double first[P];
     double second[P];
     for (int p = 0; p < P; ++p) {
-        first[p] = c[p][0] * g(1);
+        first[p] = c[p][0] * g[1];
         second[p] = 0.0;
     }
     for (std::int32_t j = 2; j < jp; j += 2) {
-        const double ge = g(j);
-        const double go = g(j + 1);
+        const double ge = g[j];
+        const double go = g[j + 1];
         for (int p = 0; p < P; ++p) {
             first[p] += c[p][j - 1] * ge;
             second[p] += c[p][j] * go;
@@ -124,44 +124,44 @@ void cosine_sums(const double* X, double Md, std::int32_t N, double (*c)[max_tap
     }
     for (int p = 0; p < P; ++p) {
         double sum = first[p] + second[p];
-        for (std::int32_t j = jp + 1; j <= N; ++j) sum += c[p][j - 1] * g(j);
+        for (std::int32_t j = jp + 1; j <= N; ++j) sum += c[p][j - 1] * g[j];
         S[p] = sum;
     }
 }
 
 // The amplitude H = (g(0) + S) + S of a cosine sum, and its level in dB.
-double amplitude_of_sum(double S) { return (g(0) + S) + S; }
+double amplitude_of_sum(double S, const double* g) { return (g[0] + S) + S; }
 double level_of_amplitude(double H) { return crmath::log10(std::fabs(H)) * 20.0; }
 
 }  // namespace
 
-double cosine_sum(double X, double Md, std::int32_t N) {
+double cosine_sum(double X, double Md, std::int32_t N, const double* g) {
     alignas(64) double c[1][max_tap_index];
     double S;
-    cosine_sums<1>(&X, Md, N, c, &S);
+    cosine_sums<1>(&X, Md, N, g, c, &S);
     return S;
 }
 
-double amplitude(double X, double Md, std::int32_t N) {
-    return amplitude_of_sum(cosine_sum(X, Md, N));
+double amplitude(double X, double Md, std::int32_t N, const double* g) {
+    return amplitude_of_sum(cosine_sum(X, Md, N, g), g);
 }
 
-double level_at(float F, double T, double Md, std::int32_t N) {
-    return level_of_amplitude(amplitude(angle_step(T, F), Md, N));
+double level_at(float F, double T, double Md, std::int32_t N, const double* g) {
+    return level_of_amplitude(amplitude(angle_step(T, F), Md, N, g));
 }
 
 void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
-               LevelScratch& scratch) {
+               const double* g, LevelScratch& scratch) {
     constexpr int P = levels_side_by_side;
     std::int64_t n = 0;
     for (; n + P <= count; n += P) {
         double X[P];
         double S[P];
         for (int p = 0; p < P; ++p) X[p] = angle_step(T, F[n + p]);
-        cosine_sums<P>(X, Md, N, scratch.c, S);
-        for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p]));
+        cosine_sums<P>(X, Md, N, g, scratch.c, S);
+        for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p], g));
     }
-    for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N);
+    for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N, g);
 }
 
 }  // namespace design

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "design/design.h"
+#include "design/tap_table.h"
 
 namespace design {
 
@@ -21,16 +21,18 @@ ResponseGrid response_grid(float FS, std::int32_t M, std::int32_t N);
 // The angle step X at frequency F: (TWOPI * T) * F.
 double angle_step(double T, float F);
 
+// g points at g(0): g[j] is g(j) for j = 0..N.
+
 // The cosine sum S = sum over j = 1..N of cos((j X) / Md) g(j), in the fixed
 // summation order (pairs of an even and an odd index for N >= 9, then the
 // rest one by one). Requires N <= 512.
-double cosine_sum(double X, double Md, std::int32_t N);
+double cosine_sum(double X, double Md, std::int32_t N, const double* g);
 
 // The amplitude H = (g(0) + S) + S.
-double amplitude(double X, double Md, std::int32_t N);
+double amplitude(double X, double Md, std::int32_t N, const double* g);
 
 // The level in decibels, log10(|H|) * 20, at frequency F.
-double level_at(float F, double T, double Md, std::int32_t N);
+double level_at(float F, double T, double Md, std::int32_t N, const double* g);
 
 // The levels at F[0..count-1], each the same as level_at's, computed
 // levels_side_by_side points at a time (faster than one by one). The
@@ -41,6 +43,16 @@ struct LevelScratch {
     alignas(64) double c[levels_side_by_side][max_tap_index];
 };
 void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
-               LevelScratch& scratch);
+               const double* g, LevelScratch& scratch);
+
+// The level as written: relative to the level at F = 0, the grid's first
+// point. Fed every point in order.
+struct LevelReference {
+    double reference = 0.0;
+    double relative(float F, double level) {
+        if (F == 0.0f) reference = level;
+        return level - reference;
+    }
+};
 
 }  // namespace design

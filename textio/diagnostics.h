@@ -14,7 +14,7 @@ int finish_layer();
 // Reports an error against a unit; a severe error ends the process.
 void unit_error(Unit& unit, int error);
 
-// Reports catalogue message `number`, its template filled with the
+// Reports message `number` of the table (messages.h), its text filled with the
 // arguments (printf rules); a severe message ends the process.
 void report_diagnostic(int number, ...);
 

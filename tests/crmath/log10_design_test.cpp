@@ -17,6 +17,9 @@
 
 namespace {
 
+// The taps of the design under test.
+design::TapTable taps;
+
 struct Design {
     float FS;
     std::int32_t M;
@@ -29,13 +32,13 @@ std::vector<double> amplitudes(const Design& d) {
     test_support::ProgramFloatingPointMode mode;
     const double T = static_cast<double>(1.0f / d.FS);
     const std::int32_t N = d.M * d.L;
-    design::compute_taps(T, d.M, N, d.ALPHA);
+    design::compute_taps(T, d.M, N, d.ALPHA, taps);
     const design::ResponseGrid grid = design::response_grid(d.FS, d.M, N);
     const double Md = design::real_M(d.M);
     std::vector<double> H;
     float F = 0.0f;
     for (std::int64_t n = 0; n < grid.NF; ++n) {
-        H.push_back(std::fabs(design::amplitude(design::angle_step(T, F), Md, N)));
+        H.push_back(std::fabs(design::amplitude(design::angle_step(T, F), Md, N, taps.centre())));
         F = F + grid.DF;
     }
     return H;

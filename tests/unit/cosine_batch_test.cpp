@@ -14,7 +14,8 @@
 
 namespace {
 
-using design::g;
+design::TapTable taps;
+double& g(std::int32_t k) { return taps(k); }
 using CosineBatch = DesignFloatingPointMode;
 
 double reference_sum(double X, double Md, std::int32_t N) {
@@ -45,7 +46,7 @@ TEST_F(CosineBatch, MatchesTheTermByTermSum) {
     for (const double Md : Mds) {
         for (const double X : Xs) {
             for (const std::int32_t N : Ns) {
-                const double got = design::cosine_sum(X, Md, N);
+                const double got = design::cosine_sum(X, Md, N, taps.centre());
                 const double want = reference_sum(X, Md, N);
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
                     << "Md " << Md << " X " << X << " N " << N;
@@ -68,9 +69,9 @@ TEST_F(CosineBatch, LevelsSideBySideEqualOneByOne) {
         for (const std::int32_t N : Ns) {
             for (std::int64_t count : {1, 3, 4, 5, 11}) {
                 double level[11];
-                design::levels_at(F, level, count, T, Md, N, scratch);
+                design::levels_at(F, level, count, T, Md, N, taps.centre(), scratch);
                 for (std::int64_t n = 0; n < count; ++n) {
-                    const double want = design::level_at(F[n], T, Md, N);
+                    const double want = design::level_at(F[n], T, Md, N, taps.centre());
                     EXPECT_EQ(std::bit_cast<std::uint64_t>(level[n]), std::bit_cast<std::uint64_t>(want))
                         << "Md " << Md << " N " << N << " count " << count << " point " << n;
                 }

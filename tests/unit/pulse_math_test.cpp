@@ -13,7 +13,8 @@
 
 namespace {
 
-using design::g;
+design::TapTable taps;
+double& g(std::int32_t k) { return taps(k); }
 
 using PulseTaps = DesignFloatingPointMode;
 
@@ -52,7 +53,7 @@ TEST_F(PulseTaps, AgreeWithTheTextbookPulseToSinglePrecisionAndAreSymmetric) {
     for (const Design& d : designs) {
         SCOPED_TRACE(testing::Message() << "ALPHA " << d.ALPHA << " M " << d.M << " L " << d.L);
         const std::int32_t N = d.M * d.L;
-        design::compute_taps(symbol_period(d.FS), d.M, N, d.ALPHA);
+        design::compute_taps(symbol_period(d.FS), d.M, N, d.ALPHA, taps);
         const long double peak = reference_pulse(0.0L, d.ALPHA) * reference_window(0, 2 * N + 1);
         // The single-precision parameters and constants bound the agreement
         // to the rounding of a float at the pulse's peak.
@@ -84,9 +85,9 @@ TEST_F(PulseTaps, CentreTapHasTheExactValueOfTheSinglePrecisionPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "FS " << c.FS << " ALPHA " << c.ALPHA);
         EXPECT_EQ(design::pulse_constants(symbol_period(c.FS), c.ALPHA).G0, c.G0);
-        design::compute_taps(symbol_period(c.FS), 4, 32, c.ALPHA);
+        design::compute_taps(symbol_period(c.FS), 4, 32, c.ALPHA, taps);
         EXPECT_EQ(g(0), c.g0);
-        design::compute_taps(symbol_period(c.FS), 4, 0, c.ALPHA);
+        design::compute_taps(symbol_period(c.FS), 4, 0, c.ALPHA, taps);
         EXPECT_EQ(g(0), c.g0);
     }
 }
@@ -104,7 +105,7 @@ TEST_F(PulseTaps, OneMinusAlphaIsASinglePrecisionDifference) {
 }
 
 TEST_F(PulseTaps, SingularTapsUseTheUnroundedLimitAndAgree) {
-    design::compute_taps(symbol_period(2400.0f), 4, 32, 0.25f);
+    design::compute_taps(symbol_period(2400.0f), 4, 32, 0.25f, taps);
     EXPECT_EQ(g(4), g(-4));
     EXPECT_NEAR(g(4), -0.0621, 5e-5);
 
@@ -136,26 +137,26 @@ TEST_F(PulseTaps, NearSingularTapBeyondTheToleranceUsesTheGeneralFormula) {
 
 TEST_F(PulseTaps, DegenerateParametersGiveZerosOrNaNs) {
     // A negative N only clears the array.
-    for (double& tap : design::tap_storage) tap = 7.0;
-    design::compute_taps(symbol_period(2400.0f), 4, -4, 0.25f);
-    for (double tap : design::tap_storage) ASSERT_EQ(tap, 0.0);
+    for (double& tap : taps.value) tap = 7.0;
+    design::compute_taps(symbol_period(2400.0f), 4, -4, 0.25f, taps);
+    for (double tap : taps.value) ASSERT_EQ(tap, 0.0);
 
     // The rest of the array is cleared whatever N is.
-    for (double& tap : design::tap_storage) tap = 7.0;
-    design::compute_taps(symbol_period(2400.0f), 4, 8, 0.25f);
+    for (double& tap : taps.value) tap = 7.0;
+    design::compute_taps(symbol_period(2400.0f), 4, 8, 0.25f, taps);
     for (std::int32_t k = 9; k <= design::max_tap_index; ++k) {
         ASSERT_EQ(g(k), 0.0) << k;
         ASSERT_EQ(g(-k), 0.0) << -k;
     }
 
     // M = 0: the one tap has t = 0/0.
-    design::compute_taps(symbol_period(2400.0f), 0, 0, 0.25f);
+    design::compute_taps(symbol_period(2400.0f), 0, 0, 0.25f, taps);
     EXPECT_TRUE(std::isnan(g(0)));
     EXPECT_EQ(g(1), 0.0);
 
     // FS = 0 (T infinite) and FS negative (sqrt of a negative T): all NaN.
     for (float FS : {0.0f, -2400.0f}) {
-        design::compute_taps(symbol_period(FS), 4, 8, 0.25f);
+        design::compute_taps(symbol_period(FS), 4, 8, 0.25f, taps);
         for (std::int32_t k = -8; k <= 8; ++k) EXPECT_TRUE(std::isnan(g(k))) << "FS " << FS << " k " << k;
     }
 }

@@ -12,7 +12,8 @@
 
 namespace {
 
-using design::g;
+design::TapTable taps;
+double& g(std::int32_t k) { return taps(k); }
 
 using ResponseGridTest = DesignFloatingPointMode;
 using CosineSum = DesignFloatingPointMode;
@@ -63,7 +64,7 @@ TEST_F(CosineSum, FollowsTheFixedSummationOrder) {
     // and the others 1, each 1 added to 2^53 alone is lost (ties to even),
     // while the ones collected in the odd partial sum survive.
     const double big = 9007199254740992.0;  // 2^53
-    for (double& tap : design::tap_storage) tap = 0.0;
+    for (double& tap : taps.value) tap = 0.0;
     g(1) = big;
     for (std::int32_t j = 2; j <= 32; ++j) g(j) = 1.0;
     struct Case {
@@ -78,15 +79,15 @@ TEST_F(CosineSum, FollowsTheFixedSummationOrder) {
         {17, big + 8.0},  // pairs to 17
         {-3, 0.0},
     };
-    for (const Case& c : cases) EXPECT_EQ(design::cosine_sum(0.0, 4.0, c.N), c.S) << "N " << c.N;
+    for (const Case& c : cases) EXPECT_EQ(design::cosine_sum(0.0, 4.0, c.N, taps.centre()), c.S) << "N " << c.N;
 }
 
 TEST_F(CosineSum, AmplitudeAddsTheSumTwice) {
     // (g(0) + S) + S rounds differently from g(0) + 2S here.
-    for (double& tap : design::tap_storage) tap = 0.0;
+    for (double& tap : taps.value) tap = 0.0;
     g(0) = std::ldexp(1.0, -53);
     g(1) = 1.0 + std::ldexp(1.0, -52);
-    EXPECT_EQ(design::amplitude(0.0, 1.0, 1), 2.0 + std::ldexp(1.0, -50));
+    EXPECT_EQ(design::amplitude(0.0, 1.0, 1, taps.centre()), 2.0 + std::ldexp(1.0, -50));
 }
 
 TEST_F(CosineSum, AmplitudeAgreesWithADirectLongDoubleEvaluation) {
@@ -101,7 +102,7 @@ TEST_F(CosineSum, AmplitudeAgreesWithADirectLongDoubleEvaluation) {
     for (const Case& c : cases) {
         const std::int32_t N = c.M * c.L;
         const double T = static_cast<double>(1.0f / c.FS);
-        design::compute_taps(T, c.M, N, c.ALPHA);
+        design::compute_taps(T, c.M, N, c.ALPHA, taps);
         const float half_rate = static_cast<float>(c.M) * c.FS / 2.0f;
         for (float F : {0.0f, 0.013f * half_rate, 0.25f * half_rate, 0.6f * half_rate, half_rate}) {
             SCOPED_TRACE(testing::Message() << "M " << c.M << " L " << c.L << " F " << F);
@@ -112,18 +113,18 @@ TEST_F(CosineSum, AmplitudeAgreesWithADirectLongDoubleEvaluation) {
                 expected += 2.0L * g(j) * std::cos(angle);
                 magnitude += 2.0L * std::fabs(g(j));
             }
-            const double H = design::amplitude(design::angle_step(T, F), design::real_M(c.M), N);
+            const double H = design::amplitude(design::angle_step(T, F), design::real_M(c.M), N, taps.centre());
             EXPECT_NEAR(H, static_cast<double>(expected), static_cast<double>(magnitude * 1e-12L));
         }
     }
 }
 
 TEST_F(CosineSum, LevelIsFlatWithOneTap) {
-    design::compute_taps(static_cast<double>(1.0f / 2400.0f), 4, 0, 0.25f);
+    design::compute_taps(static_cast<double>(1.0f / 2400.0f), 4, 0, 0.25f, taps);
     const double T = static_cast<double>(1.0f / 2400.0f);
-    const double at_zero = design::level_at(0.0f, T, 4.0, 0);
+    const double at_zero = design::level_at(0.0f, T, 4.0, 0, taps.centre());
     EXPECT_EQ(at_zero, std::log10(g(0)) * 20.0);
-    for (float F : {960.0f, 1920.0f, 4800.0f}) EXPECT_EQ(design::level_at(F, T, 4.0, 0), at_zero);
+    for (float F : {960.0f, 1920.0f, 4800.0f}) EXPECT_EQ(design::level_at(F, T, 4.0, 0, taps.centre()), at_zero);
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "design/design.h"
 #include "design/pulse_math.h"
-#include "design/response_phase.h"
+#include "dialogue/response_phase.h"
 #include "platform/platform.h"
 #include "run_in_child.h"
 #include "textio/units.h"
@@ -30,8 +29,9 @@ std::string response_file(float FS, std::int32_t M, std::int32_t L, float ALPHA,
             platform::set_floating_point_mode();
             if (textio::open_unit(11, path.data(), path.size(), textio::OpenStatus::unknown) != 0) _exit(1);
             const double T = static_cast<double>(1.0f / FS);
-            design::compute_taps(T, M, M * L, ALPHA);
-            design::write_response_threads(FS, T, M, M * L, threads);
+            static design::TapTable g;
+            design::compute_taps(T, M, M * L, ALPHA, g);
+            dialogue::write_response_threads(FS, T, M, M * L, g, threads);
         },
         0);
     std::ifstream in(path, std::ios::binary);

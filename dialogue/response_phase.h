@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
-namespace design {
+#include "design/tap_table.h"
+
+namespace dialogue {
 
 // threads: 1 (the program's thread alone) or 2 (and one worker).
-void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, int threads);
+void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
+                            int threads);
 
-}  // namespace design
+}  // namespace dialogue

@@ -19,22 +19,25 @@
 #include <thread>
 #include <type_traits>
 
-#include "design/design.h"
 #include "design/pulse_math.h"
-#include "design/response_phase.h"
 #include "design/response_math.h"
+#include "dialogue/phases.h"
+#include "dialogue/response_phase.h"
 #include "platform/platform.h"
 #include "textio/io_item.h"
 #include "textio/output.h"
 
-namespace design {
+namespace dialogue {
+
+using design::LevelScratch;
+using design::ResponseGrid;
 
 namespace {
 
 
 // The grid of an accepted design has at most 5 NTAPS + 1 = 5126 points
 // (NTAPS = 2 * 512 + 1).
-constexpr std::int64_t max_points = 5 * (2 * max_tap_index + 1) + 1;
+constexpr std::int64_t max_points = design::max_response_points;
 constexpr std::int64_t chunk_points = 32;
 constexpr std::int64_t max_chunks = (max_points + chunk_points - 1) / chunk_points;
 
@@ -48,6 +51,7 @@ struct LevelTable {
     std::atomic<std::uint32_t> ready[max_chunks];  // 1 once the chunk's levels are stored
     std::atomic<bool> stop;
     LevelScratch scratch[2];  // the program's thread's, the worker's
+    const double* g;  // g(0)
     double T;
     double Md;
     std::int32_t N;
@@ -64,7 +68,8 @@ std::int64_t chunk_end(std::int64_t c) {
 
 void compute_chunk(std::int64_t c, LevelScratch& scratch) {
     const std::int64_t begin = c * chunk_points;
-    levels_at(&table.F[begin], &table.level[begin], chunk_end(c) - begin, table.T, table.Md, table.N, scratch);
+    design::levels_at(&table.F[begin], &table.level[begin], chunk_end(c) - begin, table.T, table.Md, table.N, table.g,
+                      scratch);
     table.ready[c].store(1, std::memory_order_release);
 }
 
@@ -79,25 +84,25 @@ void run_worker() {
 
 // One record: F and the level relative to the reference (the level at
 // F = 0, the first point). Gives false when the write fails.
-bool write_record(float F, double level, double& reference) {
-    if (F == 0.0f) reference = level;
+bool write_record(float F, double level, design::LevelReference& reference) {
     if (textio::start_list_write(response_unit, textio::real32_item(F)) != 0) return false;
-    if (textio::put_next_item(textio::real64_item(level - reference, true)) != 0) return false;
+    if (textio::put_next_item(textio::real64_item(reference.relative(F, level), true)) != 0) return false;
     return true;
 }
 
 // Writes every record in order, computing chunks as they are claimed.
 void write_records() {
-    double reference = 0.0;
+    design::LevelReference reference;
     for (std::int64_t c = 0; c < table.chunks; ++c) {
         while (table.ready[c].load(std::memory_order_acquire) == 0) {
             const std::int64_t k = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
             if (k == c) {
                 // Our own next chunk: the records go out as their levels are
                 // ready, a few points at a time.
-                for (std::int64_t n = c * chunk_points; n < chunk_end(c); n += levels_side_by_side) {
-                    const std::int64_t end = std::min(n + levels_side_by_side, chunk_end(c));
-                    levels_at(&table.F[n], &table.level[n], end - n, table.T, table.Md, table.N, table.scratch[0]);
+                for (std::int64_t n = c * chunk_points; n < chunk_end(c); n += design::levels_side_by_side) {
+                    const std::int64_t end = std::min(n + design::levels_side_by_side, chunk_end(c));
+                    design::levels_at(&table.F[n], &table.level[n], end - n, table.T, table.Md, table.N, table.g,
+                                      table.scratch[0]);
                     for (std::int64_t m = n; m < end; ++m) {
                         if (!write_record(table.F[m], table.level[m], reference)) return;
                     }
@@ -123,29 +128,31 @@ void write_records() {
 }
 
 // More points than an accepted design can have: one level after the other.
-void write_records_one_by_one(const ResponseGrid& grid, double T, double Md, std::int32_t N) {
-    double reference = 0.0;
+void write_records_one_by_one(const ResponseGrid& grid, double T, double Md, std::int32_t N, const double* g) {
+    design::LevelReference reference;
     float F = 0.0f;
     for (std::int64_t n = 0; n < grid.NF; ++n) {
-        if (!write_record(F, level_at(F, T, Md, N), reference)) return;
+        if (!write_record(F, design::level_at(F, T, Md, N, g), reference)) return;
         F = F + grid.DF;
     }
 }
 
 }  // namespace
 
-void write_response(float FS, double T, std::int32_t M, std::int32_t N) {
-    write_response_threads(FS, T, M, N, 2);
+void write_response(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g) {
+    write_response_threads(FS, T, M, N, g, 2);
 }
 
-void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, int threads) {
-    const ResponseGrid grid = response_grid(FS, M, N);
+void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
+                            int threads) {
+    const ResponseGrid grid = design::response_grid(FS, M, N);
     if (grid.NF < 1) return;
-    const double Md = real_M(M);
+    const double Md = design::real_M(M);
     if (grid.NF > max_points) {
-        write_records_one_by_one(grid, T, Md, N);
+        write_records_one_by_one(grid, T, Md, N, g.centre());
         return;
     }
+    table.g = g.centre();
     table.T = T;
     table.Md = Md;
     table.N = N;
@@ -173,4 +180,4 @@ void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, 
     if (worker.joinable()) worker.join();
 }
 
-}  // namespace design
+}  // namespace dialogue

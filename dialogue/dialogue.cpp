@@ -2,12 +2,12 @@
 // their product is acceptable.
 #include <cstdint>
 
-#include "design/design.h"
+#include "dialogue/phases.h"
 #include "textio/input.h"
 #include "textio/output.h"
 #include "textio/units.h"
 
-namespace design {
+namespace dialogue {
 namespace {
 
 constexpr std::size_t name_field_length = 70;
@@ -42,15 +42,13 @@ bool acceptable_product(std::int32_t M, std::int32_t L) {
     return product <= 512 && product >= -1073741824;
 }
 
-Parameters run_dialogue() {
-    Parameters p;
+design::Parameters run_dialogue() {
+    design::Parameters p;
     ask_file(" ENTER NAME FOR  [t, g(t)] LIST FILE: ", list_unit);
     ask_file(" ENTER FILENAME FOR g(t) SORTED AS SUBFILTERS: ", subfilter_unit);
     ask_file(" ENTER FILENAME FOR FREQUENCY RESPONSE: ", response_unit);
     ask_real(" ENTER SYMBOL RATE, FS: ", &p.FS);
-    // The symbol period is divided in single precision and only then widened.
-    float period = 1.0f / p.FS;
-    p.T = period;
+    p.T = design::symbol_period(p.FS);
     for (;;) {
         ask_integer(" ENTER NUMBER OF SAMPLES/BAUD, M: ", &p.M);
         ask_integer(" ENTER TRUNCATION LIMIT, L (+/- L BAUDS): ", &p.L);
@@ -63,4 +61,4 @@ Parameters run_dialogue() {
     return p;
 }
 
-}  // namespace design
+}  // namespace dialogue
