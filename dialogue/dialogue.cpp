@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dialogue/phases.h"
+#include "dialogue/unit_statements.h"
 #include "textio/input.h"
 #include "textio/output.h"
 #include "textio/units.h"

@@ -10,11 +10,6 @@
 
 namespace dialogue {
 
-// The units of the three files.
-inline constexpr std::int32_t list_unit = 10;
-inline constexpr std::int32_t subfilter_unit = 8;
-inline constexpr std::int32_t response_unit = 11;
-
 // M*L is accepted when the exact product is at most 512 and it and 2*M*L+1
 // fit a 32-bit signed integer. Wider than the library's check_values: the
 // dialogue takes M or L zero or negative and designs what follows from them.

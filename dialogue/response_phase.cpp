@@ -19,13 +19,13 @@
 #include <thread>
 #include <type_traits>
 
+#include "design/file_records.h"
 #include "design/pulse_math.h"
 #include "design/response_math.h"
 #include "dialogue/phases.h"
 #include "dialogue/response_phase.h"
+#include "dialogue/unit_statements.h"
 #include "platform/platform.h"
-#include "textio/io_item.h"
-#include "textio/output.h"
 
 namespace dialogue {
 
@@ -33,7 +33,6 @@ using design::LevelScratch;
 using design::ResponseGrid;
 
 namespace {
-
 
 // The grid of an accepted design has at most 5 NTAPS + 1 = 5126 points
 // (NTAPS = 2 * 512 + 1).
@@ -85,9 +84,7 @@ void run_worker() {
 // One record: F and the level relative to the reference (the level at
 // F = 0, the first point). Gives false when the write fails.
 bool write_record(float F, double level, design::LevelReference& reference) {
-    if (textio::start_list_write(response_unit, textio::real32_item(F)) != 0) return false;
-    if (textio::put_next_item(textio::real64_item(reference.relative(F, level), true)) != 0) return false;
-    return true;
+    return design::write_response_record(unit_target(response_unit), F, reference.relative(F, level)) == 0;
 }
 
 // Writes every record in order, computing chunks as they are claimed.

@@ -19,8 +19,4 @@ int start_list_write(std::int32_t unit, const IoItem& first, bool error_return =
 // The next item of the statement under way; the last item ends it.
 int put_next_item(const IoItem& item);
 
-// Ends the record being built: hands it with its terminator (unless
-// suppressed) to the unit and begins a new, blank record.
-int emit_record(Unit& unit);
-
 }  // namespace textio

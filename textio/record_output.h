@@ -14,7 +14,8 @@ namespace textio {
 inline constexpr std::size_t initial_record_capacity = 134;
 
 // Takes the unit for an output statement of this kind and begins its first,
-// blank record. On failure the statement has already been ended and its
+// blank record; its records go to the unit's file (put_record) one write
+// each. On failure the statement has already been ended and its
 // error is returned; *unit is then null.
 int start_output_statement(std::int32_t number, StatementKind kind, bool error_return, Unit** unit);
 
@@ -24,18 +25,6 @@ int end_output_statement(Unit& unit, int error);
 
 // The unit of the output statement under way, or null between statements.
 Unit* output_statement_unit();
-
-// Makes the record buffer at least `end` bytes long, growing it by the
-// larger of the shortfall, 512 bytes and one eighth of its length; the new
-// bytes are blanks. 0 or 66.
-int reserve_record(OutputState& out, std::size_t end);
-
-// Moves the record position count characters on (the caller has written
-// them after reserve_record); the high-water mark follows.
-void advance_record(OutputState& out, std::size_t count);
-
-// Copies the bytes at the record position and moves past them. 0 or 66.
-int place_in_record(OutputState& out, const char* bytes, std::size_t count);
 
 // The item of a statement under way, by kind; each ends the statement when
 // the item is the last or an error occurs, and returns the statement's result.

@@ -9,17 +9,16 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "textio/format_program.h"
+#include "textio/output_record.h"
 
 namespace textio {
 
-// What every unit of this program has: formatted sequential stream records
-// ended by CR LF, a record length of 132 that nobody set, records written
-// in pieces of at most 128 KiB, and list-directed records wrapped at 80
-// characters. set_unit_defaults (units.h) puts them back on a unit.
+// What every unit of this program has, besides the record state's line width
+// (output_record.h): formatted sequential stream records ended by CR LF, a
+// record length of 132 that nobody set, and records written in pieces of at
+// most 128 KiB. set_unit_defaults (units.h) puts them back on a unit.
 inline constexpr std::int32_t default_record_length = 132;
 inline constexpr std::int32_t default_block_size = 131072;
-inline constexpr int default_line_width = 80;
 
 struct Unit;
 
@@ -28,31 +27,6 @@ struct Unit;
 struct ConsoleNode {
     bool pending_line_end = false;
     Unit* pending_unit = nullptr;
-};
-
-enum class LastItemKind { none, text, number };
-enum class StatementKind { none, formatted, list_directed };
-
-// The output record state of a unit.
-struct OutputState {
-    char* buffer = nullptr;  // from platform::allocate; grows, never shrinks
-    std::size_t capacity = 0;
-    std::size_t position = 0;    // where the next character goes
-    std::size_t high_water = 0;  // furthest position reached in this record
-    bool suppress_terminator = false;
-    char terminator[2] = {'\r', '\n'};
-    int terminator_length = 2;
-    // list-directed fields
-    int line_width = default_line_width;
-    bool fresh_record = true;
-    LastItemKind last_item = LastItemKind::none;
-    // the statement under way
-    StatementKind statement = StatementKind::none;
-    bool error_return = false;
-    FormatProgram format;
-    std::size_t next_entry = 0;
-    std::size_t reversion_point = 0;
-    std::int32_t repeat_left = 0;
 };
 
 // The input record state of the console input unit.

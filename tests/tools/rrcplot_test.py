@@ -72,15 +72,19 @@ class Figures(unittest.TestCase):
             f3 = float(self.results[stem]["-3 dB frequency"])
             self.assertLess(abs(f3 - fs / 2) / (fs / 2), 0.02, stem)
 
-    def test_more_taps_lower_the_isi_and_the_ripple_and_raise_the_stop_band(self):
+    def test_more_taps_lower_the_isi_and_the_ripple_and_open_the_eye(self):
         series = [self.results[stem] for stem in ("L2", "L4", "typical", "L16")]
         for label in ("peak ISI", "total ISI", "pass-band ripple"):
             values = [float(result[label]) for result in series]
             self.assertEqual(values, sorted(values, reverse=True), label)
             self.assertEqual(len(set(values)), len(values), label)
-        for label in ("stop-band attenuation", "sidelobe attenuation"):
+        for label in ("stop-band attenuation", "sidelobe attenuation", "vertical eye opening"):
             values = [float(result[label]) for result in series]
             self.assertEqual(values, sorted(values), label)
+            self.assertEqual(len(set(values)), len(values), label)
+        # The -3 dB point moves towards FS/2.
+        distances = [abs(float(result["-3 dB frequency"]) - 1200.0) for result in series]
+        self.assertEqual(distances, sorted(distances, reverse=True))
 
     def test_the_typical_design_is_a_sound_filter(self):
         typical = self.results["typical"]
@@ -88,6 +92,11 @@ class Figures(unittest.TestCase):
         self.assertGreater(float(typical["sidelobe attenuation"]), 60.0)
         self.assertLess(float(typical["peak ISI"]), float(typical["total ISI"]))
         self.assertLess(float(typical["total ISI"]), -25.0)
+        # A nearly ideal pulse: its noise bandwidth is close to FS/2, its eye
+        # wide open at the sampling instant.
+        self.assertLess(abs(float(typical["noise bandwidth"]) - 1200.0), 0.02 * 1200.0)
+        self.assertGreater(float(typical["vertical eye opening"]), 0.9)
+        self.assertTrue(0.3 < float(typical["horizontal eye opening"]) < 1.0)
 
     def test_given_fs_and_alpha_replace_the_recovered_ones(self):
         list_path = os.path.join(self.dir, "typical_list.txt")
@@ -97,9 +106,44 @@ class Figures(unittest.TestCase):
         self.assertEqual(status, 0, err)
         got = figures(out)
         self.assertEqual((got["FS"], got["ALPHA"]), ("1", "0.5"))
-        # The frequencies stay those of the response file; the band edges move.
-        self.assertEqual(got["-3 dB frequency"], self.results["typical"]["-3 dB frequency"])
-        self.assertIn("pass-band ripple: 0.0000 dB (0 to 0.25)", out)
+        # The figures scale with FS; the band edges follow ALPHA.
+        self.assertAlmostEqual(float(got["-3 dB frequency"]) * 2400,
+                               float(self.results["typical"]["-3 dB frequency"]), delta=0.01)
+        self.assertIn("dB (0 to 0.25)", out)
+        self.assertIn("the highest level above 0.75,", out)
+
+
+class AlphaOutsideZeroToOne(unittest.TestCase):
+    """rrcdesign takes any ALPHA; rrcplot gives what can be found, and warns
+    when the taps are not a proper square-root raised-cosine pulse."""
+
+    def test_figures_and_warnings(self):
+        cases = [
+            # ALPHA, warning, a line that must be there
+            (1.5, "ALPHA = 1.5 is above 1", "pass-band ripple: none (no pass band: (1 - ALPHA)*FS/2 = -600 "
+                                            "is below 0)"),
+            (-0.3, "ALPHA = -0.3 is below 0", "the highest level above 840,"),
+            (0, None, "dB (0 to 1200)"),
+        ]
+        with tempfile.TemporaryDirectory() as directory:
+            os.environ["MPLCONFIGDIR"] = directory
+            for alpha, warning, line in cases:
+                with self.subTest(alpha=alpha):
+                    list_path, response_path = design(directory, 2400, 4, 8, alpha, stem=f"a{alpha}")
+                    status, out, err = rrcplot(list_path, response_path, "-o", os.path.join(directory, "a.svg"))
+                    self.assertEqual(status, 0, err)
+                    if warning:
+                        self.assertRegex(err, "^rrcplot: warning: " + re.escape(warning) +
+                                         ": the pulse is not a proper square-root raised cosine; .*\n$")
+                    else:
+                        self.assertEqual(err, "")
+                    self.assertIn(line, out)
+                    got = figures(out)
+                    self.assertEqual(float(got["ALPHA"]), alpha)
+                    for label in ("-3 dB frequency", "peak ISI", "vertical eye opening", "horizontal eye opening"):
+                        float(got[label])  # found, a number
+                    self.assertEqual(ElementTree.parse(os.path.join(directory, "a.svg")).getroot().tag,
+                                     "{http://www.w3.org/2000/svg}svg")
 
 
 class Images(unittest.TestCase):
@@ -173,6 +217,15 @@ class Errors(unittest.TestCase):
                 self.assertRegex(err, "^rrcplot: " + re.escape(self.dir + os.sep) + message)
                 self.assertEqual(err.count("\n"), 1, err)
 
+    def test_without_numpy_and_matplotlib_one_line_names_the_packages(self):
+        # -S leaves out the site directories, where Debian's numpy and matplotlib live.
+        run = subprocess.run([sys.executable, "-S", RRCPLOT, self.list_path, self.response_path,
+                              "-o", os.path.join(self.dir, "n.png")], capture_output=True, text=True, check=False)
+        self.assertEqual((run.returncode, run.stdout), (1, ""))
+        self.assertRegex(run.stderr, r"^rrcplot: needs numpy and matplotlib; install the Debian packages "
+                                     r"python3-numpy and python3-matplotlib \(No module named '\w+'\)\n$")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "n.png")))
+
     def test_a_wrong_command_line_is_status_2(self):
         for arguments in ([self.list_path], [self.list_path, self.response_path, "-o", "x.jpg"],
                           [self.list_path, self.response_path, "--fs", "0"]):
@@ -195,7 +248,7 @@ class Errors(unittest.TestCase):
         got = figures(out)
         self.assertEqual(got["ALPHA"], "unknown")
         for label in ("pass-band ripple", "stop-band attenuation", "sidelobe attenuation"):
-            self.assertIn(f"{label}: unknown (needs ALPHA: give --alpha)", out)
+            self.assertIn(f"{label}: none (needs ALPHA: give --alpha)", out)
         self.assertEqual(got["peak ISI"], self.results_of_typical()["peak ISI"])
 
     def results_of_typical(self):

@@ -7,11 +7,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "textio/format_program.h"
 #include "textio/output.h"
+#include "textio/record_buffer.h"
 #include "textio/units.h"
 
 namespace {
@@ -66,6 +68,9 @@ protected:
     }
     // One list-directed statement of the items, the last one marked.
     static int list_statement(std::initializer_list<textio::IoItem> items) {
+        return list_statement(std::vector<textio::IoItem>(items));
+    }
+    static int list_statement(const std::vector<textio::IoItem>& items) {
         int error = 0;
         std::size_t index = 0;
         for (textio::IoItem item : items) {
@@ -218,6 +223,67 @@ TEST_F(OutputRecords, ErrorsEndTheStatementAndReleaseTheUnit) {
     // the unit is free again and the next record begins blank
     EXPECT_EQ(coefficient_line(7, 8, 0.0), 0);
     EXPECT_EQ(written(), "      g[  7][  8] =    0.000000E+00;\r\n");
+}
+
+TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
+    // The same statements on the unit and into memory: every rule that
+    // shapes a record (its length, CR LF unless suppressed, the line width,
+    // the blank of an empty statement, growing past the first buffer) is
+    // the record writers', whichever sink takes the records.
+    using textio::FormatEntry;
+    using textio::FormatKind;
+    const FormatEntry reverting[] = {
+        {FormatKind::literal, 0, 0, 0, "<"},
+        {FormatKind::begin, 0, 0, 0, {}},
+        {FormatKind::iw, 2, 3, 0, {}},
+        {FormatKind::end, 0, 0, 0, {}},
+    };
+    struct Statement {
+        textio::FormatProgram format;  // empty: list-directed
+        std::vector<textio::IoItem> items;
+    };
+    std::string eighty;
+    for (int i = 0; i < 80; ++i) eighty += static_cast<char>('0' + i % 10);
+    const std::string text161 = eighty + eighty + "x";
+    const std::string long_prompt(1000, 'p');
+    const std::vector<Statement> statements = {
+        {{}, {text_item("/*  In g[i][j], i is subfilter index, j is coefficient index in subfilter */")}},
+        {{}, {text_item(" ")}},
+        {{}, {text_item("")}},
+        {{}, {real64_item(-2.0), real64_item(0.0)}},
+        {{}, {real32_item(4800.00244140625f), real64_item(-21.5)}},
+        {{}, {real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)}},
+        {{}, {text_item(eighty)}},
+        {{}, {text_item(text161)}},
+        {{}, {text_item(eighty + eighty)}},
+        {{}, {real64_item(1.0), text_item("ab"), text_item("cd"), int32_item(-7)}},
+        {textio::coefficient_format, {int32_item(2), int32_item(1000), real64_item(-1.0E-300)}},
+        {textio::coefficient_format, {int32_item(0), int32_item(-5), real64_item(std::numeric_limits<double>::quiet_NaN())}},
+        {textio::prompt_format, {text_item(long_prompt)}},
+        {textio::prompt_format, {text_item("M? ")}},
+        {{}, {text_item(" M*L MUST BE LESS THAN OR EQUAL TO 512.")}},
+        {textio::FormatProgram{reverting}, {int32_item(1), int32_item(2), int32_item(3)}},
+    };
+    textio::RecordBuffer buffer;
+    textio::open_record_buffer(buffer);
+    for (const Statement& statement : statements) {
+        std::vector<textio::IoItem> items = statement.items;
+        items.back().last = true;
+        if (statement.format.empty()) {
+            EXPECT_EQ(textio::buffer_list_write(buffer, items), 0);
+            EXPECT_EQ(list_statement(items), 0);
+        } else {
+            EXPECT_EQ(textio::buffer_formatted_write(buffer, statement.format, items), 0);
+            int error = start_formatted_write(unit, statement.format, items[0], true);
+            for (std::size_t n = 1; error == 0 && n < items.size(); ++n) error = put_next_item(items[n]);
+            EXPECT_EQ(error, 0);
+        }
+    }
+    const std::string in_memory(buffer.bytes, buffer.size);
+    textio::release_record_buffer(buffer);
+    EXPECT_EQ(in_memory, written());
+    EXPECT_NE(in_memory.find(long_prompt + "M?   M*L"), std::string::npos);
+    EXPECT_NE(in_memory.find("\r\n \r\n  -2.0"), std::string::npos);  // the empty statement's blank
 }
 
 TEST_F(OutputRecords, WithoutErrorReturnAnErrorEndsTheProcess) {

@@ -1,0 +1,47 @@
+#include <cctype>
+
+#include "design/export/sha256.h"
+#include "design/export/shortest.h"
+#include "design/export/writers.h"
+
+namespace design::exports {
+
+std::string real_text(float value) { return shortest(static_cast<double>(value)); }
+
+std::vector<std::string> stamp_lines(const ExportRequest& request) {
+    const DesignValues& d = request.design;
+    std::vector<std::string> lines;
+    lines.push_back(std::string(request.generator) + " export, " + std::string(format_name(request.format)) + ", " +
+                    std::string(layout_name(request.layout)) + " layout");
+    lines.push_back("design: FS = " + real_text(d.fs) + ", M = " + std::to_string(d.m) + ", L = " + std::to_string(d.l) +
+                    ", ALPHA = " + real_text(d.alpha));
+    if (const Quantised* q = request.quantised) {
+        std::string line = "quantisation: B = " + std::to_string(q->bits) + ", F = " + std::to_string(q->frac) +
+                           ", rounding = " + std::string(rounding_name(q->rounding)) +
+                           ", overflow = " + std::string(overflow_name(q->overflow));
+        if (q->overflow == Overflow::saturate) line += " (" + std::to_string(q->clamped) + " clamped)";
+        lines.push_back(line + ", q = R(g * 2^F)");
+    } else {
+        lines.push_back("quantisation: none, the taps in full precision");
+    }
+    lines.push_back("taps: " + std::to_string(request.taps.size()) +
+                    ", SHA-256 of the float taps as little-endian doubles: " + taps_sha256_hex(request.taps));
+    return lines;
+}
+
+int polyphase_columns(const DesignValues& design) { return 2 * design.l + 1; }
+
+std::optional<std::size_t> polyphase_position(const DesignValues& design, int row, int column) {
+    const std::int64_t position = static_cast<std::int64_t>(row) + static_cast<std::int64_t>(column) * design.m;
+    const std::int64_t last = 2 * static_cast<std::int64_t>(design.m) * design.l;
+    if (position > last) return std::nullopt;
+    return static_cast<std::size_t>(position);
+}
+
+std::string upper_case(std::string_view name) {
+    std::string text(name);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace design::exports

@@ -1,0 +1,410 @@
+"""The figures and the picture of one square-root raised-cosine design.
+
+Works on plain values: the taps g(-N..N), M, FS, ALPHA (None when unknown)
+and, for the full magnitude panel, the response grid and its levels as the
+design wrote them. It reads no files and parses no command line, so that any
+front end holding a design can print the same figures and draw the same
+picture.
+
+The figures are defined on the continuous amplitude response
+
+    H(f) = g(0) + 2 sum_{j=1..N} g(j) cos(2 pi f j / (M FS)),
+
+not on the written grid, and on the matched pair (the taps convolved with
+themselves).
+"""
+
+import math
+
+import numpy
+
+# H is first evaluated at this many points per step of the written grid,
+# DF = M FS / (10 (2N+1)); extremes and crossings are then refined on H itself.
+POINTS_PER_GRID_STEP = 16
+# Scan extremes within this many dB of the best are refined.
+REFINE_MARGIN_DB = 0.01
+# The -3 dB bisection stops when its bracket is this narrow, relative to FS.
+BISECTION_WIDTH = 1e-9
+# The eye's waveform is interpolated to at least this many points per symbol.
+EYE_POINTS_PER_SYMBOL = 32
+EYE_SYMBOLS = 400
+
+_GOLDEN = (math.sqrt(5.0) - 1.0) / 2.0
+
+
+class Figure:
+    """One printed figure: its name, its value (None when there is none),
+    and the text behind the value (its unit and how it was found, or why
+    there is none)."""
+
+    def __init__(self, name, value, text):
+        self.name, self.value, self.text = name, value, text
+
+    def line(self):
+        """The printed line: frequencies to 6 significant digits, the rest
+        to 4 decimals."""
+        if self.value is None:
+            return f"{self.name}: none ({self.text})"
+        if self.name in ("-3 dB frequency", "noise bandwidth"):
+            return f"{self.name}: {number(self.value)} {self.text}"
+        return f"{self.name}: {self.value + 0.0:.4f} {self.text}"
+
+
+def number(value):
+    return f"{value:.6g}"
+
+
+class Response:
+    """H(f) of the taps g(-N..N) at M samples per symbol and symbol rate FS."""
+
+    def __init__(self, taps, m, fs):
+        self.g = numpy.asarray(taps, dtype=float)
+        self.N = (len(self.g) - 1) // 2
+        self.M, self.FS = m, fs
+        self.half = self.g[self.N:]  # g(0), g(1), ..., g(N)
+        self.j = numpy.arange(1, self.N + 1, dtype=float)
+        self.H0 = self.amplitude(0.0)
+        # The dense grid: K points over one period M FS of H, so its step is
+        # DF / POINTS_PER_GRID_STEP; an FFT of the taps, wrapped around
+        # index 0, gives H at every one of them.
+        self.K = POINTS_PER_GRID_STEP * 10 * len(self.g)
+        wrapped = numpy.zeros(self.K)
+        wrapped[:self.N + 1] = self.half
+        if self.N:
+            wrapped[-self.N:] = self.g[:self.N]
+        spectrum = numpy.fft.rfft(wrapped).real
+        self.dense_f = numpy.arange(len(spectrum)) * (m * fs / self.K)
+        self.dense_h = spectrum  # up to M FS / 2
+
+    def amplitude(self, f):
+        angle = 2.0 * math.pi * f / (self.M * self.FS) * self.j
+        return float(self.half[0] + 2.0 * numpy.dot(self.half[1:], numpy.cos(angle)))
+
+    def level(self, f):
+        """20 log10 |H(f) / H(0)|, -inf at a zero of H."""
+        ratio = abs(self.amplitude(f) / self.H0)
+        return 20.0 * math.log10(ratio) if ratio > 0.0 else -math.inf
+
+    def dense_levels(self):
+        with numpy.errstate(divide="ignore"):
+            return 20.0 * numpy.log10(numpy.abs(self.dense_h / self.H0))
+
+    def _refine(self, low, high, sign):
+        """The frequency in [low, high] where sign*level is largest, by
+        golden-section search (the bracket holds one extreme)."""
+        a, b = low, high
+        c, d = b - _GOLDEN * (b - a), a + _GOLDEN * (b - a)
+        fc, fd = sign * self.level(c), sign * self.level(d)
+        while b - a > BISECTION_WIDTH * self.FS:
+            if fc >= fd:
+                b, d, fd = d, c, fc
+                c = b - _GOLDEN * (b - a)
+                fc = sign * self.level(c)
+            else:
+                a, c, fc = c, d, fd
+                d = a + _GOLDEN * (b - a)
+                fd = sign * self.level(d)
+        best = max((sign * self.level(f), f) for f in (low, high, c, d))
+        return sign * best[0], best[1]
+
+    def extreme(self, low, high, sign):
+        """(level, frequency) of the highest (sign 1) or lowest (sign -1)
+        level on [low, high]; None when the interval is empty."""
+        if not low <= high:
+            return None
+        levels = self.dense_levels()
+        inside = numpy.nonzero((self.dense_f >= low) & (self.dense_f <= high))[0]
+        candidates = [(sign * self.level(low), low), (sign * self.level(high), high)]
+        if len(inside):
+            # Every scan point within REFINE_MARGIN_DB of the best is refined
+            # between its neighbours: two lobes of nearly equal height may
+            # swap once their peaks are found.
+            scanned = sign * levels[inside]
+            best = numpy.max(scanned)
+            for i in inside[scanned >= best - REFINE_MARGIN_DB]:
+                level, frequency = self._refine(max(low, self.dense_f[max(i - 1, 0)]),
+                                                min(high, self.dense_f[min(i + 1, len(self.dense_f) - 1)]), sign)
+                candidates.append((sign * level, frequency))
+        value, frequency = max(candidates)
+        return sign * value, frequency
+
+    def minus_3db(self):
+        levels = self.dense_levels()
+        below = numpy.nonzero(levels[1:] <= -3.0)[0]
+        if not len(below):
+            return None
+        low, high = self.dense_f[below[0]], self.dense_f[below[0] + 1]
+        while high - low > BISECTION_WIDTH * self.FS:
+            middle = 0.5 * (low + high)
+            if self.level(middle) <= -3.0:
+                high = middle
+            else:
+                low = middle
+        return 0.5 * (low + high)
+
+    def first_null_above(self, edge):
+        """The frequency of the first local minimum of |H| above edge, or None."""
+        magnitude = numpy.abs(self.dense_h)
+        inside = numpy.nonzero(self.dense_f > edge)[0]
+        for position in range(1, len(inside) - 1):
+            i = inside[position]
+            if magnitude[i] <= magnitude[i - 1] and magnitude[i] < magnitude[i + 1]:
+                return self._refine(self.dense_f[i - 1], self.dense_f[i + 1], -1)[1]
+        return None
+
+
+def matched_pair(taps):
+    g = numpy.asarray(taps, dtype=float)
+    return numpy.convolve(g, g)
+
+
+def isi(taps, m):
+    """(peak dB, total dB, sample count) of the matched pair sampled every M
+    samples from its centre, the centre left out; None for a single tap."""
+    pair = matched_pair(taps)
+    centre = len(pair) // 2
+    offsets = numpy.arange(m, centre + 1, m)
+    if not len(offsets):
+        return None
+    samples = numpy.concatenate((pair[centre + offsets], pair[centre - offsets]))
+    reference = pair[centre]
+    largest = numpy.max(numpy.abs(samples))
+    power = numpy.sum(samples * samples)
+    peak = 20.0 * math.log10(largest / abs(reference)) if largest > 0.0 else -math.inf
+    total = 10.0 * math.log10(power / (reference * reference)) if power > 0.0 else -math.inf
+    return peak, total, len(samples)
+
+
+def interpolated_pair(taps, m):
+    """The matched pair interpolated band-limited (sum of h[n] sinc(x - n)) to
+    m*u points per symbol; gives (values, u) with the centre at the middle."""
+    pair = matched_pair(taps)
+    u = max(1, math.ceil(EYE_POINTS_PER_SYMBOL / m))
+    n = numpy.arange(len(pair), dtype=float)
+    x = numpy.arange((len(pair) - 1) * u + 1, dtype=float) / u
+    values = numpy.empty(len(x))
+    for start in range(0, len(x), 512):
+        block = x[start:start + 512]
+        values[start:start + 512] = numpy.sinc(block[:, None] - n[None, :]) @ pair
+    return values, u
+
+
+def eye_openings(taps, m):
+    """(vertical, horizontal) worst-case eye openings of the matched pair for
+    +-1 symbols: the vertical one as a fraction of the centre level at the
+    sampling instant, the horizontal one in symbol periods; the opening at
+    an offset tau is h(tau) - sum over k != 0 of |h(tau + k)| (symbol
+    periods), the smallest value any symbol sequence can give there."""
+    values, u = interpolated_pair(taps, m)
+    period = m * u
+    centre = (len(values) - 1) // 2
+    reference = values[centre]
+    padded = numpy.concatenate((numpy.zeros(period), values, numpy.zeros(period)))
+    offsets = numpy.arange(-period // 2, period // 2 + 1)
+    inner = numpy.empty(len(offsets))
+    for index, offset in enumerate(offsets):
+        position = centre + period + offset
+        others = padded[position % period::period]
+        inner[index] = padded[position] - (numpy.sum(numpy.abs(others)) - abs(padded[position]))
+    inner /= reference
+    middle = period // 2
+    vertical = inner[middle]
+    if vertical <= 0.0:
+        return vertical, 0.0
+    width = 0.0
+    for direction in (1, -1):
+        index = middle
+        while 0 <= index + direction < len(inner) and inner[index + direction] > 0.0:
+            index += direction
+        span = abs(index - middle)
+        if 0 <= index + direction < len(inner):
+            # Linear between the last open and the first closed offset.
+            span += inner[index] / (inner[index] - inner[index + direction])
+        width += span
+    return vertical, min(width / period, 1.0)
+
+
+def eye_traces(taps, m, seed):
+    """Traces of two symbol periods each, centred on symbol instants, of
+    random +-1 symbols shaped by the taps and filtered by them again."""
+    values, u = interpolated_pair(taps, m)
+    period = m * u
+    rng = numpy.random.default_rng(seed)
+    symbols = rng.choice((-1.0, 1.0), EYE_SYMBOLS)
+    impulses = numpy.zeros(EYE_SYMBOLS * period)
+    impulses[::period] = symbols
+    signal = numpy.convolve(impulses, values)
+    delay = (len(values) - 1) // 2
+    span = len(values) // period + 1
+    time = numpy.arange(-period, period + 1) / period
+    traces = []
+    for k in range(span, EYE_SYMBOLS - span):
+        start = delay + k * period - period
+        traces.append(signal[start:start + 2 * period + 1] / values[delay])
+    return time, traces
+
+
+def figures(taps, m, fs, alpha):
+    """The design's figures, in print order, as Figure records."""
+    result = []
+    response = Response(taps, m, fs)
+    half = fs / 2.0
+    if response.H0 == 0.0:
+        reason = "H(0) is 0, so there is no level relative to it"
+        for name in ("-3 dB frequency", "pass-band ripple", "stop-band attenuation", "sidelobe attenuation"):
+            result.append(Figure(name, None, reason))
+    else:
+        f3 = response.minus_3db()
+        result.append(Figure("-3 dB frequency", f3, f"({f3 / half:.4f} of FS/2 = {number(half)})") if f3 is not None
+                      else Figure("-3 dB frequency", None, f"the level stays above -3 dB up to M*FS/2 = "
+                                                          f"{number(m * half)}"))
+        if alpha is None:
+            for name in ("pass-band ripple", "stop-band attenuation", "sidelobe attenuation"):
+                result.append(Figure(name, None, "needs ALPHA: give --alpha"))
+        else:
+            result += band_figures(response, alpha)
+    pair_isi = isi(taps, m)
+    if pair_isi is None:
+        result.append(Figure("peak ISI", None, "a single tap"))
+        result.append(Figure("total ISI", None, "a single tap"))
+    else:
+        peak, total, count = pair_isi
+        result.append(Figure("peak ISI", peak, f"dB (matched pair, largest of {count} samples every M from the centre)"))
+        result.append(Figure("total ISI", total, f"dB (matched pair, power of the {count} samples)"))
+    g = numpy.asarray(taps, dtype=float)
+    gain = numpy.sum(g)
+    if gain != 0.0:
+        bandwidth = m * half * numpy.sum(g * g) / (gain * gain)
+        result.append(Figure("noise bandwidth", bandwidth, f"(one-sided; {bandwidth / half:.4f} of FS/2)"))
+    else:
+        result.append(Figure("noise bandwidth", None, "the taps sum to 0"))
+    vertical, horizontal = eye_openings(taps, m)
+    result.append(Figure("vertical eye opening", vertical,
+                         "of the centre level (matched pair, worst case of +-1 symbols)"))
+    result.append(Figure("horizontal eye opening", horizontal,
+                         "symbol periods (matched pair, worst case of +-1 symbols)"))
+    return result
+
+
+def band_figures(response, alpha):
+    fs, m = response.FS, response.M
+    top = m * fs / 2.0
+    pass_edge, stop_edge = (1.0 - alpha) * fs / 2.0, (1.0 + alpha) * fs / 2.0
+    result = []
+    if pass_edge < 0.0:
+        result.append(Figure("pass-band ripple", None, f"no pass band: (1 - ALPHA)*FS/2 = {number(pass_edge)} "
+                                                       "is below 0"))
+    else:
+        high = response.extreme(0.0, min(pass_edge, top), 1)
+        low = response.extreme(0.0, min(pass_edge, top), -1)
+        result.append(Figure("pass-band ripple", high[0] - low[0], f"dB (0 to {number(pass_edge)})"))
+    if stop_edge >= top:
+        reason = f"no frequency above (1 + ALPHA)*FS/2 = {number(stop_edge)} up to M*FS/2 = {number(top)}"
+        result.append(Figure("stop-band attenuation", None, reason))
+        result.append(Figure("sidelobe attenuation", None, reason))
+        return result
+    start = max(stop_edge, 0.0)
+    peak = response.extreme(start, top, 1)
+    result.append(Figure("stop-band attenuation", -peak[0],
+                         f"dB (the highest level above {number(stop_edge)}, at {number(peak[1])})"))
+    null = response.first_null_above(start)
+    lobe = response.extreme(null, top, 1) if null is not None else None
+    if lobe is None:
+        result.append(Figure("sidelobe attenuation", None, f"no null of H above {number(stop_edge)}"))
+    else:
+        result.append(Figure("sidelobe attenuation", -lobe[0],
+                             f"dB (the highest level beyond the first null above {number(stop_edge)}, "
+                             f"at {number(lobe[1])}; the null at {number(null)})"))
+    return result
+
+
+def warning_for(alpha):
+    """The warning line for an ALPHA outside [0, 1], or None."""
+    if alpha is None or 0.0 <= alpha <= 1.0:
+        return None
+    side = "above 1" if alpha > 1.0 else "below 0"
+    return (f"warning: ALPHA = {number(alpha)} is {side}: the pulse is not a proper square-root raised cosine; "
+            "the figures are those of these taps, and those that cannot be found say why")
+
+
+def draw(path, image_format, design, seed):
+    """Writes the picture: the taps, the eye of the matched pair, the whole
+    magnitude response as written and a zoom on the band of interest.
+    `design` has t, g, M, L, FS, alpha (or None), f and level."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+
+    figure, ((impulse, eye), (magnitude, zoom)) = pyplot.subplots(2, 2, figsize=(13.0, 8.5))
+    alpha_text = number(design.alpha) if design.alpha is not None else "?"
+    figure.suptitle(f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}")
+
+    if len(design.g) > 129:
+        # Stems of a long filter merge into a solid area: a line with markers.
+        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5)
+        impulse.axhline(0.0, linewidth=0.5, color="grey")
+    else:
+        markers, stems, base = impulse.stem(design.t, design.g)
+        pyplot.setp(markers, markersize=3)
+        pyplot.setp(stems, linewidth=0.8)
+        pyplot.setp(base, linewidth=0.5, color="grey")
+    impulse.set_xlabel("t (symbol periods)")
+    impulse.set_ylabel("g(t)")
+    impulse.set_title(f"Impulse response ({len(design.g)} taps)")
+    impulse.grid(True, alpha=0.3)
+
+    time, traces = eye_traces(design.g, design.M, seed)
+    # One line, the traces separated by NaN: far faster to draw than one
+    # line per trace.
+    gap = numpy.array([numpy.nan])
+    eye.plot(numpy.concatenate([numpy.concatenate((time, gap)) for _ in traces]),
+             numpy.concatenate([numpy.concatenate((trace, gap)) for trace in traces]),
+             color="tab:blue", linewidth=0.4, alpha=0.6)
+    eye.axvline(0.0, color="grey", linestyle=":", linewidth=1.0)
+    eye.set_xlim(-1.0, 1.0)
+    eye.set_xlabel("t (symbol periods, 0 at the sampling instant)")
+    eye.set_ylabel("matched-filter output (centre = 1)")
+    eye.set_title(f"Eye diagram of the matched pair ({EYE_SYMBOLS} random symbols, seed {seed})")
+    eye.grid(True, alpha=0.3)
+
+    unit = "frequency (unit of FS: Hz when FS is in symbols per second)"
+    levels = [level if math.isfinite(level) else -400.0 for level in design.level]
+    finite = [level for level in design.level if math.isfinite(level)]
+    bottom = max(min(finite) - 10.0, -200.0) if finite else -200.0
+    magnitude.plot(design.f, levels, linewidth=1.0)
+    magnitude.set_ylim(bottom, 10.0)
+    magnitude.set_xlim(design.f[0], design.f[-1])
+    magnitude.set_title("Magnitude response (the response file)")
+
+    response = Response(design.g, design.M, design.FS)
+    spread = abs(design.alpha) if design.alpha is not None else 0.0
+    right = min(1.5 * (1.0 + spread) * design.FS / 2.0, design.M * design.FS / 2.0)
+    shown = response.dense_f <= right
+    if response.H0 != 0.0:
+        with numpy.errstate(divide="ignore"):
+            zoom_levels = response.dense_levels()[shown]
+        zoom.plot(response.dense_f[shown], numpy.maximum(zoom_levels, -400.0), linewidth=1.0)
+        zoom_finite = zoom_levels[numpy.isfinite(zoom_levels)]
+        zoom.set_ylim(max(numpy.min(zoom_finite) - 10.0, -200.0) if len(zoom_finite) else -200.0, 10.0)
+    zoom.set_xlim(0.0, right)
+    zoom.set_title("Zoom: 0 to 1.5 (1 + |ALPHA|) FS/2 (H(f) between the grid points too)")
+
+    edges = None
+    if design.alpha is not None:
+        edges = ((1.0 - design.alpha) * design.FS / 2.0, (1.0 + design.alpha) * design.FS / 2.0)
+    for axes in (magnitude, zoom):
+        axes.axvline(design.FS / 2, color="grey", linestyle=":", linewidth=1.0, label="FS/2")
+        if edges is not None:
+            for edge, name, colour in zip(edges, ("(1 - ALPHA) FS/2", "(1 + ALPHA) FS/2"), ("tab:green", "tab:red")):
+                axes.axvline(edge, color=colour, linestyle="--", linewidth=1.0, label=name)
+        axes.axhline(-3.0, color="tab:orange", linestyle=":", linewidth=0.8, label="-3 dB")
+        axes.legend(loc="upper right", fontsize="small")
+        axes.set_xlabel(unit)
+        axes.set_ylabel("level (dB, relative to f = 0)")
+        axes.grid(True, alpha=0.3)
+
+    figure.tight_layout()
+    # No creation date in the image, so the same files give the same image.
+    metadata = {"Date": None} if image_format == "svg" else {}
+    figure.savefig(path, format=image_format, metadata=metadata)
+    pyplot.close(figure)
