@@ -87,7 +87,7 @@ inline constexpr std::int32_t max_response_points = 5 * max_taps + 1;
 
 struct Design {
     Parameters parameters;
-    TapTable g;                                  // g(k) = g(k), zero outside -N..N
+    TapTable g;                                  // g(k), centred; zero outside -N..N
     double time[max_taps];                       // t(k) at [k + N], in symbol periods
     double polyphase_value[max_polyphase_entries];  // row i, column j at [i*(2L+1) + j]
     std::int32_t point_count = 0;                // response points

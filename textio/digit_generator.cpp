@@ -4,8 +4,8 @@
 // The value is classified by its bit pattern, never by a floating-point
 // comparison: the program runs with denormals-are-zero, under which a
 // subnormal compares equal to zero and std::to_chars prints it as zero. A
-// subnormal is therefore rebuilt as the equal (normal) x87 extended real,
-// whose arithmetic the SSE control word does not touch, and printed from that.
+// subnormal is therefore expanded exactly in integer arithmetic, rounded,
+// and printed in std::to_chars's own layout, whatever the mode.
 #include "textio/digit_generator.h"
 
 #include <charconv>
@@ -39,17 +39,110 @@ struct Layout<float> {
     static constexpr int subnormal_scale = -149;
 };
 
-// m times two to the power e2 as an x87 extended real, from its bit pattern.
-long double extended_from(std::uint64_t m, int e2) {
-    const int shift = __builtin_clzll(m);
-    const std::uint64_t significand = m << shift;
-    const std::uint16_t biased = static_cast<std::uint16_t>(16383 + 63 + e2 - shift);
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &significand, 8);
-    std::memcpy(bytes + 8, &biased, 2);
-    long double value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
+// A subnormal m * 2^-s is m * 5^s * 10^-s, and m * 5^s is an integer of at
+// most 767 decimal digits (m < 2^52, s = 1074: log10(2^52 * 5^1074) < 766.4).
+// Its limbs are base 10^9, least significant first: 86 of them.
+constexpr std::uint32_t limb_base = 1000000000;
+constexpr int max_subnormal_limbs = 86;
+constexpr int max_subnormal_digits = 9 * max_subnormal_limbs;
+
+// The digits of m * 2^-s as 0.digits times ten to the power exponent.
+struct ExactDecimal {
+    char digits[max_subnormal_digits];
+    int count = 0;
+    int exponent = 0;
+};
+
+void expand_subnormal(std::uint64_t m, int s, ExactDecimal& out) {
+    std::uint32_t limbs[max_subnormal_limbs] = {};
+    int used = 0;
+    for (; m != 0; m /= limb_base) limbs[used++] = static_cast<std::uint32_t>(m % limb_base);
+    // Times 5^13 = 1220703125 (below 2^31) at a time: a limb product plus
+    // carry stays below 10^9 * 2^31 + 2^31, far inside 64 bits.
+    for (int left = s; left > 0; left -= 13) {
+        std::uint64_t factor = 1;
+        for (int k = 0; k < (left < 13 ? left : 13); ++k) factor *= 5;
+        std::uint64_t carry = 0;
+        for (int i = 0; i < used; ++i) {
+            const std::uint64_t product = limbs[i] * factor + carry;
+            limbs[i] = static_cast<std::uint32_t>(product % limb_base);
+            carry = product / limb_base;
+        }
+        for (; carry != 0; carry /= limb_base) limbs[used++] = static_cast<std::uint32_t>(carry % limb_base);
+    }
+    out.count = 0;
+    for (int i = used - 1; i >= 0; --i) {
+        char group[9];
+        std::uint32_t limb = limbs[i];
+        for (int k = 8; k >= 0; --k, limb /= 10) group[k] = static_cast<char>('0' + limb % 10);
+        int k = 0;
+        if (i == used - 1)
+            while (group[k] == '0') ++k;
+        for (; k < 9; ++k) out.digits[out.count++] = group[k];
+    }
+    out.exponent = out.count - s;
+}
+
+// Keeps the first `keep` digits (keep >= 0), rounded to nearest from the
+// exact rest, ties to the even digit (the digit before the first is 0). A
+// carry out of the first digit leaves the single digit 1 and raises the
+// exponent.
+void round_exact(ExactDecimal& x, int keep) {
+    if (keep >= x.count) return;
+    const char first_dropped = x.digits[keep];
+    bool rest_nonzero = false;
+    for (int i = keep + 1; i < x.count && !rest_nonzero; ++i) rest_nonzero = x.digits[i] != '0';
+    const bool odd = keep > 0 && (x.digits[keep - 1] - '0') % 2 == 1;
+    const bool up = first_dropped > '5' || (first_dropped == '5' && (rest_nonzero || odd));
+    x.count = keep;
+    if (!up) return;
+    int i = keep - 1;
+    for (; i >= 0 && x.digits[i] == '9'; --i) x.digits[i] = '0';
+    if (i >= 0) {
+        ++x.digits[i];
+        return;
+    }
+    x.digits[0] = '1';
+    x.count = keep > 0 ? keep : 1;
+    ++x.exponent;
+}
+
+// m * 2^-s printed as std::to_chars prints a value in the given form; the
+// end of the text, or null when it does not fit.
+char* print_subnormal(std::uint64_t m, int s, std::chars_format form, int precision, char* text, char* last) {
+    ExactDecimal x;
+    expand_subnormal(m, s, x);
+    char* p = text;
+    if (form == std::chars_format::scientific) {
+        round_exact(x, precision + 1);
+        if (last - p < precision + 8) return nullptr;
+        for (int i = 0; i <= precision; ++i) {
+            *p++ = i < x.count ? x.digits[i] : '0';
+            if (i == 0 && precision > 0) *p++ = '.';
+        }
+        const int power = x.exponent - 1;  // negative for every subnormal
+        *p++ = 'e';
+        *p++ = power < 0 ? '-' : '+';
+        return std::to_chars(p, last, power < 0 ? -power : power).ptr;
+    }
+    // Fixed: the digit i (from 0) weighs 10^(exponent - 1 - i), so it is the
+    // (i + 1 - exponent)-th place after the point; places beyond `precision`
+    // are rounded away. Every subnormal is below 1/2, so the integer part
+    // stays 0; a value below a tenth of the last place rounds to 0.
+    if (precision + x.exponent < 0) {
+        x.count = 0;
+    } else {
+        round_exact(x, precision + x.exponent);
+    }
+    if (last - p < precision + 2) return nullptr;
+    *p++ = '0';
+    if (precision == 0) return p;
+    *p++ = '.';
+    for (int place = 1; place <= precision; ++place) {
+        const int i = place - 1 + x.exponent;
+        *p++ = i >= 0 && i < x.count ? x.digits[i] : '0';
+    }
+    return p;
 }
 
 // Prints |x| in the given form into text; the end of the text, or null.
@@ -68,8 +161,7 @@ char* print_magnitude(Real x, std::chars_format form, int precision, char* text,
     }
     if (exponent == 0) {
         *kind = Class::subnormal;
-        const long double magnitude = extended_from(mantissa, L::subnormal_scale);
-        result = std::to_chars(text, text + text_capacity, magnitude, form, precision);
+        return print_subnormal(mantissa, -L::subnormal_scale, form, precision, text, text + text_capacity);
     } else {
         *kind = Class::normal;
         const typename L::Bits positive = bits & ~(typename L::Bits{1} << (sizeof bits * 8 - 1));

@@ -9,8 +9,20 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
+#include <version>
+
+// Where the C++ library has no floating-point std::from_chars (libc++ for
+// WebAssembly), fast_float's, also exactly rounded from integer arithmetic,
+// takes its place. TEXTIO_FAST_FLOAT_FROM_CHARS chooses it everywhere, so
+// that the native tests cover it too.
+#if !defined(__cpp_lib_to_chars) || defined(TEXTIO_FAST_FLOAT_FROM_CHARS)
+#define TEXTIO_USE_FAST_FLOAT 1
+#include <fast_float/fast_float.h>
+#endif
 
 namespace textio {
 namespace {
@@ -53,6 +65,27 @@ void store_infinity(int width, bool negative, void* value) {
 void store_nan(int width, bool plus_written, void* value) {
     std::uint64_t bits = width == 4 ? 0x7FC00000u : 0x7FF8000000000000u;
     store_bits(width, plus_written ? bits : bits | sign_bit(width), value);
+}
+
+// The exact conversion of digits and an exponent: result_out_of_range when
+// the value rounds to an infinity or to zero.
+template <typename Real>
+std::errc exact_from_chars(const char* first, const char* last, Real& result) {
+#if TEXTIO_USE_FAST_FLOAT
+    // fast_float gives an infinity, and a zero, with no error.
+    const std::errc ec = fast_float::from_chars(first, last, result).ec;
+    if (ec != std::errc{}) return ec;
+    constexpr int exponent_bits = sizeof(Real) == 4 ? 8 : 11;
+    constexpr int mantissa_bits = sizeof(Real) * 8 - 1 - exponent_bits;
+    using Bits = std::conditional_t<sizeof(Real) == 4, std::uint32_t, std::uint64_t>;
+    const Bits bits = std::bit_cast<Bits>(result);
+    const Bits magnitude = bits & (~Bits{0} >> 1);
+    const Bits infinity = ((Bits{1} << exponent_bits) - 1) << mantissa_bits;
+    if (magnitude == infinity || magnitude == 0) return std::errc::result_out_of_range;
+    return std::errc{};
+#else
+    return std::from_chars(first, last, result).ec;
+#endif
 }
 
 // Significant digits handed to the exact conversion. The exact midpoint
@@ -231,11 +264,11 @@ int text_to_real(const char* text, std::size_t length, int width, void* value) {
     std::errc ec;
     if (width == 4) {
         float result = 0.0f;
-        ec = std::from_chars(buffer, end, result).ec;
+        ec = exact_from_chars(buffer, end, result);
         bits = std::bit_cast<std::uint32_t>(result);
     } else {
         double result = 0.0;
-        ec = std::from_chars(buffer, end, result).ec;
+        ec = exact_from_chars(buffer, end, result);
         bits = std::bit_cast<std::uint64_t>(result);
     }
     if (ec == std::errc::result_out_of_range) {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "design/design.h"
@@ -183,6 +184,30 @@ TEST(DesignValue, SameBitsWithFlushToZeroAndDenormalsAreZeroOnAndOff) {
         for (double tap : on->taps()) ASSERT_TRUE(std::isfinite(tap));
     }
     _mm_setcsr(saved);
+}
+
+TEST(DesignValue, DesignsOnSeveralThreadsAtOnceEqualDesignsOneAfterTheOther) {
+    // No process-wide state: each thread's design is its own.
+    const Values table[] = {{2400.0f, 16, 32, 0.25f}, {9600.0f, 8, 64, 0.5f}, {1.0f, 32, 16, 0.0f}};
+    std::unique_ptr<design::Design> alone[3];
+    std::unique_ptr<design::Design> together[3];
+    for (int n = 0; n < 3; ++n) {
+        alone[n] = design::new_design();
+        together[n] = design::new_design();
+        ASSERT_TRUE(alone[n] && together[n]);
+        ASSERT_EQ(design::compute_design(table[n], *alone[n]), design::Status::ok);
+    }
+    std::thread threads[3];
+    design::Status status[3] = {};
+    for (int n = 0; n < 3; ++n) {
+        threads[n] = std::thread([&, n] { status[n] = design::compute_design(table[n], *together[n]); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(status[n], design::Status::ok);
+        EXPECT_TRUE(same_bits(alone[n]->taps(), together[n]->taps())) << n;
+        EXPECT_TRUE(same_bits(alone[n]->levels(), together[n]->levels())) << n;
+    }
 }
 
 }  // namespace

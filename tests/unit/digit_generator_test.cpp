@@ -1,5 +1,6 @@
 // The digit generator: worked cases, then a differential check against the
 // C library's printf, whose %e and %f conversions are exact in glibc.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -250,6 +251,51 @@ TEST(DigitGenerator, FixedPlacesAgreeWithPrintf) {
             }
         }
     });
+}
+
+// Subnormals are expanded exactly apart from std::to_chars: their fixed form
+// from the first place that shows a digit to the last that still fits,
+// generated in the program's mode (the references are taken outside it).
+// The significant-digit form of subnormals is in the differential tests
+// above.
+TEST(DigitGenerator, SubnormalFixedPlacesAgreeWithPrintf) {
+    struct Case {
+        double x;
+        float f;
+        bool is_float;  // f is the value, else x
+        int places;
+        Generated expected;
+    };
+    std::vector<Case> cases;
+    std::mt19937_64 random(5);
+    auto add_double = [&](double x) {
+        for (int p : {300, 308, 316, 320, 323, 324, 330, 350, 370, 390, 400, 403})
+            cases.push_back({x, 0.0f, false, p, reference_fixed(x, p)});
+    };
+    auto add_float = [&](float f) {
+        for (int p : {38, 40, 43, 44, 45, 46, 50, 60, 80, 100, 120})
+            cases.push_back({0.0, f, true, p, reference_fixed(f, p)});
+    };
+    add_double(std::numeric_limits<double>::denorm_min());
+    add_double(std::nextafter(std::numeric_limits<double>::min(), 0.0));
+    add_float(std::numeric_limits<float>::denorm_min());
+    for (int i = 0; i < 200; ++i) {
+        const std::uint64_t bits = (random() & 0x000FFFFFFFFFFFFFull) >> (random() % 52);
+        if (bits != 0) add_double(std::bit_cast<double>(bits));
+        add_float(std::ldexp(static_cast<float>(random() % 0x7FFFFF + 1), -149));
+    }
+    std::vector<Generated> got;
+    under_program_mode([&] {
+        for (const Case& c : cases) got.push_back(c.is_float ? fixed(c.f, c.places) : fixed(c.x, c.places));
+    });
+    int failures = 0;
+    for (std::size_t i = 0; i < cases.size() && failures < 10; ++i) {
+        const Case& c = cases[i];
+        if (c.expected.digits.size() > textio::max_generated_digits || got[i] == c.expected) continue;
+        ++failures;
+        ADD_FAILURE() << std::hexfloat << (c.is_float ? c.f : c.x) << " to " << c.places
+                      << " places: " << got[i] << ", printf " << c.expected;
+    }
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
     std::string eighty;
     for (int i = 0; i < 80; ++i) eighty += static_cast<char>('0' + i % 10);
     const std::string text161 = eighty + eighty + "x";
+    const std::string text160 = eighty + eighty;  // the items only view their texts
     const std::string long_prompt(1000, 'p');
     const std::vector<Statement> statements = {
         {{}, {text_item("/*  In g[i][j], i is subfilter index, j is coefficient index in subfilter */")}},
@@ -255,7 +256,7 @@ TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
         {{}, {real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)}},
         {{}, {text_item(eighty)}},
         {{}, {text_item(text161)}},
-        {{}, {text_item(eighty + eighty)}},
+        {{}, {text_item(text160)}},
         {{}, {real64_item(1.0), text_item("ab"), text_item("cd"), int32_item(-7)}},
         {textio::coefficient_format, {int32_item(2), int32_item(1000), real64_item(-1.0E-300)}},
         {textio::coefficient_format, {int32_item(0), int32_item(-5), real64_item(std::numeric_limits<double>::quiet_NaN())}},
@@ -291,6 +292,25 @@ TEST_F(OutputRecords, WithoutErrorReturnAnErrorEndsTheProcess) {
     EXPECT_EXIT(start_formatted_write(unit, textio::coefficient_format, text_item("i")),
                 ::testing::ExitedWithCode(61),
                 "quill: severe \\(61\\): format/variable-type mismatch, unit 40, file .*out.txt");
+}
+
+TEST(RecordBuffer, RunningOutOfMemoryIsReportedAndKeepsTheRecordsBefore) {
+    textio::RecordBuffer buffer;
+    textio::open_record_buffer(buffer);
+    const textio::IoItem short_text[] = {text_item("ab", true)};
+    ASSERT_EQ(textio::buffer_list_write(buffer, short_text), 0);
+    // The record state's memory runs out when a record outgrows its buffer.
+    auto* const reallocate = buffer.out.reallocate;
+    buffer.out.reallocate = [](void*, std::size_t) -> void* { return nullptr; };
+    const std::string long_text(1000, 'x');
+    const textio::IoItem long_prompt[] = {text_item(long_text, true)};
+    EXPECT_EQ(textio::buffer_formatted_write(buffer, textio::prompt_format, long_prompt), textio::record_buffer_no_memory);
+    EXPECT_EQ(std::string(buffer.bytes, buffer.size), " ab\r\n");
+    // With memory again the buffer goes on from there.
+    buffer.out.reallocate = reallocate;
+    EXPECT_EQ(textio::buffer_list_write(buffer, short_text), 0);
+    EXPECT_EQ(std::string(buffer.bytes, buffer.size), " ab\r\n ab\r\n");
+    textio::release_record_buffer(buffer);
 }
 
 }  // namespace

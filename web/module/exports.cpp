@@ -1,0 +1,133 @@
+// The design library's entry points for JavaScript (web/site/rrc_module.js):
+// plain C functions over one session, exported from the WebAssembly module.
+//
+// The page writes the four values as text into the input buffers, calls
+// rrc_design, and then reads the results through pointers into this
+// module's memory. The results stay until the next call of rrc_design.
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "design/design.h"
+#include "design/files.h"
+#include "textio/text_to_number.h"
+
+#define RRC_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+enum Text { list_text, subfilters_text, response_text, figures_json_text, figures_text_text, message_text, text_count };
+enum Status { designed = 0, refused = 1, out_of_memory = 2 };
+enum Field { fs_field, m_field, l_field, alpha_field, field_count };
+
+struct Session {
+    std::string input[field_count];
+    std::unique_ptr<design::Design> design;
+    design::FileBytes file[3];  // list, subfilters, response
+    std::string text[text_count];  // the figures and the message
+    int refused_field = fs_field;
+};
+
+constexpr design::File files[3] = {design::File::list, design::File::subfilters, design::File::response};
+
+Session* session = nullptr;
+
+// The session, made at the first call; null when there is no memory.
+Session* the_session() {
+    if (session == nullptr) session = new (std::nothrow) Session;
+    return session;
+}
+
+int refuse(Session& s, Field field, std::string_view message) {
+    s.refused_field = field;
+    s.text[message_text] = message;
+    return refused;
+}
+
+}  // namespace
+
+// The buffer for the text of value `field` (0 FS, 1 M, 2 L, 3 ALPHA), of
+// `length` bytes; null when there is no memory.
+RRC_EXPORT(rrc_input) char* rrc_input(int field, int length) {
+    Session* s = the_session();
+    if (s == nullptr || field < 0 || field >= field_count || length < 0) return nullptr;
+    s->input[field].resize(static_cast<std::size_t>(length));
+    return s->input[field].data();
+}
+
+// Reads and checks the four values and designs. 0: designed; 1: a value is
+// refused (rrc_refused_field names it, text 5 says why); 2: out of memory.
+RRC_EXPORT(rrc_design) int rrc_design() {
+    Session* s = the_session();
+    if (s == nullptr) return out_of_memory;
+    for (std::string& text : s->text) text.clear();
+    design::Values values;
+    for (int field : {fs_field, alpha_field}) {
+        const std::string& text = s->input[field];
+        float value = 0.0f;
+        if (text.empty()) return refuse(*s, static_cast<Field>(field), "a value is needed");
+        if (textio::text_to_real(text.data(), text.size(), 4, &value) != textio::conversion_done)
+            return refuse(*s, static_cast<Field>(field), "not a number");
+        (field == fs_field ? values.FS : values.ALPHA) = value;
+    }
+    for (int field : {m_field, l_field}) {
+        const std::string& text = s->input[field];
+        std::int32_t value = 0;
+        if (text.empty()) return refuse(*s, static_cast<Field>(field), "a value is needed");
+        if (textio::text_to_int32(text.data(), text.size(), &value) != textio::conversion_done)
+            return refuse(*s, static_cast<Field>(field), "not an integer");
+        (field == m_field ? values.M : values.L) = value;
+    }
+    const design::Refusal refusal = design::check_values(values);
+    if (refusal.refused()) {
+        Field field = fs_field;
+        switch (refusal.field) {
+            case design::Field::m: field = m_field; break;
+            case design::Field::l: case design::Field::product: field = l_field; break;
+            case design::Field::alpha: field = alpha_field; break;
+            default: break;
+        }
+        return refuse(*s, field, refusal.message);
+    }
+    if (!s->design) s->design = design::new_design();
+    bool done = s->design && design::compute_design(values, *s->design) == design::Status::ok;
+    for (int k = 0; done && k < 3; ++k) done = design::file_bytes(*s->design, files[k], s->file[k]) == design::Status::ok;
+    if (!done) {
+        s->design.reset();
+        return out_of_memory;
+    }
+    return designed;
+}
+
+RRC_EXPORT(rrc_refused_field) int rrc_refused_field() { return session ? session->refused_field : 0; }
+
+namespace {
+// Text `which` (the numbering of enum Text): a file of the last design, the
+// figures, or the last refusal's message.
+std::string_view text(int which) {
+    if (session == nullptr || which < 0 || which >= text_count) return {};
+    if (which <= response_text) return session->design ? session->file[which].view() : std::string_view{};
+    return session->text[which];
+}
+}  // namespace
+
+RRC_EXPORT(rrc_text) const char* rrc_text(int which) { return text(which).data(); }
+RRC_EXPORT(rrc_text_length) int rrc_text_length(int which) { return static_cast<int>(text(which).size()); }
+
+// The design of the last call that designed.
+namespace {
+const design::Design* last() { return session ? session->design.get() : nullptr; }
+}  // namespace
+
+RRC_EXPORT(rrc_fs) float rrc_fs() { return last() ? last()->parameters.FS : 0.0f; }
+RRC_EXPORT(rrc_m) int rrc_m() { return last() ? last()->parameters.M : 0; }
+RRC_EXPORT(rrc_l) int rrc_l() { return last() ? last()->parameters.L : 0; }
+RRC_EXPORT(rrc_alpha) float rrc_alpha() { return last() ? last()->parameters.ALPHA : 0.0f; }
+RRC_EXPORT(rrc_tap_count) int rrc_tap_count() { return last() ? last()->tap_count() : 0; }
+RRC_EXPORT(rrc_taps) const double* rrc_taps() { return last() ? last()->taps().data() : nullptr; }
+RRC_EXPORT(rrc_times) const double* rrc_times() { return last() ? last()->times().data() : nullptr; }
+RRC_EXPORT(rrc_point_count) int rrc_point_count() { return last() ? last()->point_count : 0; }
+RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency : nullptr; }
+RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level : nullptr; }

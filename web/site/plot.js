@@ -1,0 +1,91 @@
+// Line plots drawn as SVG, with no library: axes with rounded ticks, traces,
+// and vertical marks for the band edges.
+
+const SVG = 'http://www.w3.org/2000/svg';
+const MARGIN = { left: 62, right: 14, top: 14, bottom: 42 };
+
+function element(name, attributes, text) {
+  const node = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+// Tick values at 1, 2 or 5 times a power of ten, about `count` of them.
+export function ticks(low, high, count) {
+  const span = high - low;
+  if (!(span > 0)) return [low];
+  const raw = span / count;
+  const power = 10 ** Math.floor(Math.log10(raw));
+  const step = [1, 2, 5, 10].map((f) => f * power).find((s) => s >= raw);
+  const values = [];
+  for (let v = Math.ceil(low / step) * step; v <= high + step * 1e-9; v += step) {
+    values.push(Math.abs(v) < step * 1e-9 ? 0 : v);
+  }
+  return values;
+}
+
+function tickText(value) {
+  const text = Number(value.toPrecision(6)).toString();
+  return text.replace(/e\+?/, 'e');
+}
+
+// Draws into `svg`: series [{x, y, kind: 'trace' | 'stems'}], the ranges
+// {x: [low, high], y: [low, high]}, axis labels and marks [{x, label}].
+// Points outside the y range are drawn at its edge.
+// The drawing has the size of the element in CSS pixels, so that its text
+// keeps its size on a phone.
+export function drawPlot(svg, { series, range, xLabel, yLabel, marks = [] }) {
+  svg.replaceChildren();
+  const WIDTH = Math.round(Math.min(Math.max(svg.clientWidth || 640, 300), 960));
+  const HEIGHT = Math.round(Math.max(WIDTH * 0.5, 240));
+  svg.setAttribute('viewBox', `0 0 ${WIDTH} ${HEIGHT}`);
+  const xTicks = Math.max(4, Math.round(WIDTH / 110));
+  const [x0, x1] = range.x;
+  const [y0, y1] = range.y;
+  const plotWidth = WIDTH - MARGIN.left - MARGIN.right;
+  const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
+  const sx = (x) => MARGIN.left + ((x - x0) / (x1 - x0)) * plotWidth;
+  const sy = (y) => MARGIN.top + (1 - (Math.min(Math.max(y, y0), y1) - y0) / (y1 - y0)) * plotHeight;
+  const fmt = (v) => v.toFixed(2);
+
+  for (const x of ticks(x0, x1, xTicks)) {
+    svg.append(element('line', { class: 'grid', x1: fmt(sx(x)), x2: fmt(sx(x)), y1: MARGIN.top, y2: HEIGHT - MARGIN.bottom }));
+    svg.append(element('text', { class: 'tick', x: fmt(sx(x)), y: HEIGHT - MARGIN.bottom + 16, 'text-anchor': 'middle' }, tickText(x)));
+  }
+  for (const y of ticks(y0, y1, 5)) {
+    svg.append(element('line', { class: 'grid', x1: MARGIN.left, x2: WIDTH - MARGIN.right, y1: fmt(sy(y)), y2: fmt(sy(y)) }));
+    svg.append(element('text', { class: 'tick', x: MARGIN.left - 6, y: fmt(sy(y) + 4), 'text-anchor': 'end' }, tickText(y)));
+  }
+  if (y0 < 0 && y1 > 0) {
+    svg.append(element('line', { class: 'zero', x1: MARGIN.left, x2: WIDTH - MARGIN.right, y1: fmt(sy(0)), y2: fmt(sy(0)) }));
+  }
+  for (const mark of marks) {
+    if (mark.x < x0 || mark.x > x1) continue;
+    svg.append(element('line', { class: 'edge', x1: fmt(sx(mark.x)), x2: fmt(sx(mark.x)), y1: MARGIN.top, y2: HEIGHT - MARGIN.bottom }));
+    svg.append(element('text', { class: 'edge-label', x: fmt(sx(mark.x) + 3), y: MARGIN.top + 10 + 12 * (mark.row ?? 0) }, mark.label));
+  }
+
+  // Only the points within the x range, and one beyond each end.
+  const clip = document.createElementNS(SVG, 'clipPath');
+  clip.id = `${svg.id}-clip`;
+  clip.append(element('rect', { x: MARGIN.left, y: MARGIN.top, width: plotWidth, height: plotHeight }));
+  svg.append(clip);
+  for (const { x, y, kind } of series) {
+    let path = '';
+    let stems = '';
+    for (let i = 0; i < x.length; i++) {
+      if ((x[i] < x0 && !(x[i + 1] >= x0)) || (x[i] > x1 && !(x[i - 1] <= x1))) continue;
+      const px = fmt(sx(x[i]));
+      const py = fmt(sy(Number.isNaN(y[i]) ? y0 : y[i]));
+      path += `${path ? 'L' : 'M'}${px} ${py}`;
+      if (kind === 'stems') stems += `M${px} ${fmt(sy(0))}V${py}`;
+    }
+    if (stems) svg.append(element('path', { class: 'stem', d: stems, 'clip-path': `url(#${clip.id})` }));
+    svg.append(element('path', { class: 'trace', d: path, 'clip-path': `url(#${clip.id})` }));
+  }
+
+  svg.append(element('rect', { class: 'frame', x: MARGIN.left, y: MARGIN.top, width: plotWidth, height: plotHeight }));
+  svg.append(element('text', { class: 'axis-label', x: MARGIN.left + plotWidth / 2, y: HEIGHT - 6, 'text-anchor': 'middle' }, xLabel));
+  svg.append(element('text', { class: 'axis-label', transform: `translate(14 ${MARGIN.top + plotHeight / 2}) rotate(-90)`, 'text-anchor': 'middle' }, yLabel));
+}

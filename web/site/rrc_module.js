@@ -1,0 +1,76 @@
+// The design module (rrc.wasm) seen from JavaScript: the page and the node
+// tests load it through here. One design at a time; every result is copied
+// out of the module's memory, so it stays valid after the next design.
+
+export const FIELDS = ['fs', 'm', 'l', 'alpha'];
+
+// Which text rrc_text gives (the numbering of web/module/exports.cpp).
+const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5 };
+const STATUS = { designed: 0, refused: 1, outOfMemory: 2 };
+
+// bytes as a string of the same length, one character per byte
+export function bytesToString(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  }
+  return text;
+}
+
+export class RrcModule {
+  // `instance` is instantiated and started (its C++ library initialised).
+  constructor(instance) {
+    this.exports = instance.exports;
+  }
+
+  bytes(pointer, length) {
+    return new Uint8Array(this.exports.memory.buffer, pointer, length).slice();
+  }
+
+  text(which) {
+    const e = this.exports;
+    return this.bytes(e.rrc_text(which), e.rrc_text_length(which));
+  }
+
+  // values: {fs, m, l, alpha} as the user typed them. Gives
+  //   {refused: {field, message}}, with field one of FIELDS, or
+  //   {design: {...}} with the taps, the response and the files' bytes.
+  design(values) {
+    const e = this.exports;
+    const encoder = new TextEncoder();
+    FIELDS.forEach((name, index) => {
+      const bytes = encoder.encode(String(values[name] ?? ''));
+      const pointer = e.rrc_input(index, bytes.length);
+      if (pointer === 0) throw new Error('the design module ran out of memory');
+      new Uint8Array(e.memory.buffer, pointer, bytes.length).set(bytes);
+    });
+    const status = e.rrc_design();
+    if (status === STATUS.outOfMemory) throw new Error('the design module ran out of memory');
+    const message = bytesToString(this.text(TEXT.message));
+    if (status === STATUS.refused) {
+      return { refused: { field: FIELDS[e.rrc_refused_field()], message } };
+    }
+    const memory = e.memory.buffer;
+    const taps = e.rrc_tap_count();
+    const points = e.rrc_point_count();
+    return {
+      design: {
+        FS: e.rrc_fs(),
+        M: e.rrc_m(),
+        L: e.rrc_l(),
+        ALPHA: e.rrc_alpha(),
+        times: new Float64Array(memory, e.rrc_times(), taps).slice(),
+        taps: new Float64Array(memory, e.rrc_taps(), taps).slice(),
+        frequencies: new Float32Array(memory, e.rrc_frequencies(), points).slice(),
+        levels: new Float64Array(memory, e.rrc_levels(), points).slice(),
+        files: {
+          list: this.text(TEXT.list),
+          subfilters: this.text(TEXT.subfilters),
+          response: this.text(TEXT.response),
+        },
+        figuresJson: bytesToString(this.text(TEXT.figuresJson)),
+        figuresText: bytesToString(this.text(TEXT.figuresText)),
+      },
+    };
+  }
+}

@@ -1,0 +1,58 @@
+// The page's module (rrc.wasm) under node's own WASI: the design library's
+// table of designs gives the native dialogue program's bytes, and refused
+// values are refused with their field named.
+//
+// RRC_SITE: the built site; RRCDESIGN: the native dialogue program.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { test } from 'node:test';
+import { WASI } from 'node:wasi';
+
+import { LIBRARY_TABLE, label } from './designs.mjs';
+import { dialogueFiles, firstDifference } from './native.mjs';
+
+const site = process.env.RRC_SITE;
+const rrcdesign = process.env.RRCDESIGN;
+
+async function loadModule() {
+  const { RrcModule } = await import(pathToFileURL(join(site, 'rrc_module.js')));
+  const compiled = await WebAssembly.compile(readFileSync(join(site, 'rrc.wasm')));
+  const wasi = new WASI({ version: 'preview1', args: [], env: {} });
+  const instance = await WebAssembly.instantiate(compiled, wasi.getImportObject());
+  wasi.initialize(instance);
+  return new RrcModule(instance);
+}
+
+const module = await loadModule();
+
+test('the design table gives the dialogue program\'s bytes', () => {
+  for (const values of LIBRARY_TABLE) {
+    const [fs, m, l, alpha] = values;
+    const result = module.design({ fs, m, l, alpha });
+    assert.ok(result.design, `${label(values)}: refused: ${result.refused?.message}`);
+    const expected = dialogueFiles(rrcdesign, values);
+    for (const file of ['list', 'subfilters', 'response']) {
+      const difference = firstDifference(Buffer.from(result.design.files[file]), expected[file]);
+      assert.equal(difference, null, `${label(values)}, ${file} file: differs at ${difference}`);
+    }
+  }
+});
+
+test('a refused value names its field and says why', () => {
+  const cases = [
+    { values: ['2,400', '4', '8', '0.25'], field: 'fs' },
+    { values: ['2400', '0', '8', '0.25'], field: 'm' },
+    { values: ['2400', '4', '0x10', '0.25'], field: 'l' },
+    { values: ['2400', '16', '33', '0.25'], field: 'l' },   // M*L above 512 is named by L
+    { values: ['2400', '4', '8', '1.5'], field: 'alpha' },
+    { values: ['2400', '4', '8', ''], field: 'alpha' },
+  ];
+  for (const { values, field } of cases) {
+    const [fs, m, l, alpha] = values;
+    const result = module.design({ fs, m, l, alpha });
+    assert.equal(result.refused?.field, field, label(values));
+    assert.ok(result.refused.message.length > 0, label(values));
+  }
+});
