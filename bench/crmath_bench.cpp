@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "crmath/crmath.h"
-#include "crmath/sin_cos_internal.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
 #include "largest_design.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "crmath/crmath.h"
-#include "crmath/sin_cos_internal.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
 #include "design/design.h"
 #include "design/pulse_math.h"
 #include "design/response_math.h"

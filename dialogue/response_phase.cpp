@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 
 #include "design/file_records.h"
@@ -72,7 +70,7 @@ void compute_chunk(std::int64_t c, LevelScratch& scratch) {
     table.ready[c].store(1, std::memory_order_release);
 }
 
-void run_worker() {
+void run_worker(void*) {
     platform::set_floating_point_mode();
     while (!table.stop.load(std::memory_order_relaxed)) {
         const std::int64_t c = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
@@ -164,17 +162,13 @@ void write_response_threads(float FS, double T, std::int32_t M, std::int32_t N, 
     table.stop.store(false, std::memory_order_relaxed);
     table.next_chunk.store(0, std::memory_order_relaxed);
 
-    std::thread worker;
-    if (threads > 1 && table.chunks > 1) {
-        try {
-            worker = std::thread(run_worker);
-        } catch (const std::system_error&) {
-            // No second thread: the program's thread computes every level.
-        }
-    }
+    // Without a second thread (no memory for its stack, a process limit)
+    // the program's thread computes every level.
+    static platform::Thread worker;
+    if (threads > 1 && table.chunks > 1) platform::start_thread(&worker, run_worker, nullptr);
     write_records();
     table.stop.store(true, std::memory_order_relaxed);
-    if (worker.joinable()) worker.join();
+    platform::join_thread(&worker);
 }
 
 }  // namespace dialogue

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,13 +34,27 @@ HandleKind handle_kind(Handle handle);
 //   install_exception_handler (a real fault before then still ends the
 //   process as the system does);
 // - a standard input, output or error handle that the process was started
-//   without is connected to the null device, so that no file the program
-//   opens can take its place and receive another stream's bytes;
+//   without is connected to the null device (or, where that cannot be
+//   opened, to a stand-in that acts as it: the end of input, writes that
+//   vanish), so that no file the program opens can take its place and
+//   receive another stream's bytes;
 // - a write to a pipe without a reader, or beyond the process's file-size
 //   limit, fails with an error code (see write) instead of ending the
-//   process.
+//   process;
+// - the signals that end the process without a report (SIGTERM, SIGUSR1
+//   and their kind) still end it so, but not between hold_termination and
+//   release_termination (see there).
 // Takes no heap memory. A second call does nothing more.
 void begin_process();
+
+// Around the hand-over of one piece of output that must reach its file
+// whole (a record and what completes it). A signal that would end the
+// process meanwhile waits until the last release, or for about a second
+// when the piece cannot finish (a write blocked for good), and then ends
+// it as that signal. Memory flags only: no system call. Nothing on Win32,
+// where no such signal exists.
+void hold_termination();
+void release_termination();
 
 // ---- reading ---------------------------------------------------------------
 // A handle inherited in non-blocking mode is waited on until it has data
@@ -104,7 +119,8 @@ struct OpenResult {
 // writing only, as a shell's ">" does: the open waits until a reader has it
 // open, and a write after the last reader has gone fails (broken pipe). It
 // is a pipe, not a disk file (handle_kind).
-OpenResult open_file(const std::string& path, OpenMode mode);
+// Takes no heap memory; a path of 4096 bytes or more is too long.
+OpenResult open_file(std::string_view path, OpenMode mode);
 
 // Devices named by the program's device table: "NUL", "PRN", "COM1".."COM4",
 // "LPT1".."LPT4". Opened for reading and writing; no_device where this system
@@ -115,6 +131,18 @@ OpenResult open_device(const std::string& device_name);
 // formed lexically (no file need exist). Empty when the name is empty or the
 // working directory cannot be had.
 std::string absolute_path(const std::string& name);
+// The same into a caller's buffer, ended by a NUL: its length, or 0 when
+// the name is empty, the working directory cannot be had or the form does
+// not fit in capacity - 1 bytes. Takes no heap memory.
+std::size_t absolute_path(std::string_view name, char* buffer, std::size_t capacity);
+// The name to open for the file that absolute_path shows: "." and ".."
+// resolved as text, as the system resolves them on Win32, where the name is
+// left as it is. On POSIX a relative name stays relative (a ".." that goes
+// above it is kept, for the system to resolve from the working directory,
+// as getcwd names it), so that "link/../x.txt" opens "x.txt" here even when
+// "link" leads elsewhere. Into a caller's buffer, ended by a NUL: its length,
+// or 0 when the name is empty or does not fit. Takes no heap memory.
+std::size_t opening_path(std::string_view name, char* buffer, std::size_t capacity);
 
 // The system's text for an error code, ending with its own line break (CR LF);
 // nothing when the system has no text for the code.
@@ -123,6 +151,28 @@ std::optional<std::string> system_error_text(int code);
 // NUL; returns the length, 0 when the system has no text for the code. Takes
 // no heap memory and no lock, so a fault or event report can use it.
 std::size_t system_error_text(int code, char* buffer, std::size_t capacity);
+
+// ---- whole files -------------------------------------------------------------
+
+// Makes `data` the whole content of the file `path`, for programs that write
+// a file at once rather than record by record:
+// - a missing name or a regular file: the bytes go to a new temporary file
+//   in the same directory, which is then renamed into place, so that after
+//   any failure the name holds the old file whole (or nothing) and never a
+//   part of the new one; a symbolic link to a regular file keeps its link
+//   and the file it names is replaced;
+// - the new file has the mode a created file gets (0666 less the umask on
+//   POSIX);
+// - a name that exists and is not a regular file (a FIFO, a device) is
+//   opened for writing and written directly, as a shell's ">" would.
+// Returns 0 or the system error code. A temporary file is removed after a
+// failure, and by remove_temporary_files.
+int write_whole_file(const std::string& path, const void* data, std::size_t size);
+
+// Removes the temporary file that write_whole_file is writing, if any. For
+// a console event handler ending the process: takes no lock and no heap
+// memory.
+void remove_temporary_files();
 
 // ---- floating point --------------------------------------------------------
 
@@ -153,6 +203,23 @@ void install_console_event_handler(ConsoleEventHandler handler);
 // failure is then the event's doing, not a failure of its own. Only
 // meaningful after install_console_event_handler.
 bool console_event_raised(Handle input);
+
+// ---- threads of the program's own work -------------------------------------
+
+// A thread running body(argument); the record stays with the caller until
+// join_thread.
+struct Thread {
+    std::uintptr_t native = 0;
+    void (*body)(void*) = nullptr;
+    void* argument = nullptr;
+    bool started = false;
+};
+// Starts the thread with the system's default stack. Never throws: false
+// when the system cannot start one (no memory for its stack, a limit on
+// processes), and the caller does the work itself.
+bool start_thread(Thread* thread, void (*body)(void*), void* argument);
+// Waits for a started thread to end; nothing for one that never started.
+void join_thread(Thread* thread);
 
 // ---- processor exceptions and the call stack -------------------------------
 

@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/memory.h"
 #include "platform/platform.h"
@@ -25,7 +23,9 @@ namespace {
 
 constexpr std::size_t report_buffer_size = 16384;
 
-enum class LayerState { not_started, started, ending };
+// The layer ends once: for the normal end or a severe report (ending), or
+// for a console control event (ending_for_event), whichever claims it first.
+enum class LayerState { not_started, started, ending, ending_for_event };
 std::atomic<LayerState> layer_state{LayerState::not_started};
 
 // The processor context of the fault being reported, and the thread that
@@ -36,8 +36,14 @@ struct TraceContext {
 };
 TraceContext trace_context;
 
-// The command line as the system split it; kept, not used.
-std::vector<std::string> command_arguments;
+// The command line as the system split it; kept where the system keeps it
+// (copying it would take memory that a long command line may not leave),
+// not used.
+struct CommandLine {
+    int count = 0;
+    char** arguments = nullptr;
+};
+CommandLine command_line;
 
 // A fault report is composed here: the fault may have struck inside the
 // heap, and the report runs on the small alternate stack. An event report
@@ -47,25 +53,36 @@ char fault_report_buffer[report_buffer_size];
 char event_report_buffer[report_buffer_size];
 
 
-bool layer_ending() { return layer_state.load() == LayerState::ending; }
-
-// The thread that is ending the process for a console control event. The
-// program's thread, when it comes to report or to end while the event is
-// handled (its input may have gone with the console), waits for the event
+// The thread that handles a console control event. Once the event has
+// claimed the end of the run, the program's thread, when it comes to report
+// or to end (its input may have gone with the console), waits for the event
 // to end the process, so that the event's report and status stand.
 std::atomic<std::thread::id> event_thread{};
+// Set once the event's own report is written: reports after it (a CLOSE
+// error) are made while the layer ends.
+std::atomic<bool> event_reported{false};
+
+bool ending_for_event_on_this_thread() {
+    return layer_state.load() == LayerState::ending_for_event && event_thread.load() == std::this_thread::get_id();
+}
 
 void wait_for_event_to_end_process() {
-    std::thread::id handler = event_thread.load();
-    if (handler == std::thread::id() || handler == std::this_thread::get_id()) return;
+    if (layer_state.load() != LayerState::ending_for_event || ending_for_event_on_this_thread()) return;
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-// The ending sequence: whoever comes first closes the units; the units are
-// closed once per process.
+// The ending sequence: whoever claims the end first closes the units; the
+// units are closed once per process. When a control event has claimed it,
+// the event ends the process.
 void run_ending_sequence() {
     trace_context.fault.store(nullptr);
-    if (layer_state.exchange(LayerState::ending) == LayerState::ending) return;
+    LayerState state = layer_state.load();
+    do {
+        if (state == LayerState::ending || state == LayerState::ending_for_event) {
+            wait_for_event_to_end_process();
+            return;
+        }
+    } while (!layer_state.compare_exchange_weak(state, LayerState::ending));
     close_all_units();
 }
 
@@ -173,7 +190,7 @@ void start_layer(int argc, char** argv) {
     platform::install_exception_handler(on_processor_exception);
     platform::install_console_event_handler(on_console_event);
     platform::clear_floating_point_status();
-    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) command_arguments.emplace_back(argv[i]);
+    command_line = {argc, argv};
     prepare_unit_table();
 }
 
@@ -215,7 +232,8 @@ void report_diagnostic(int number, ...) {
     const char* text = entry != nullptr ? entry->text : "";
     // A report made while the layer ends comes without traceback, and a
     // severe one ends the process at once.
-    bool ending = layer_ending();
+    const LayerState state = layer_state.load();
+    bool ending = state == LayerState::ending || (state == LayerState::ending_for_event && event_reported.load());
     const platform::FaultContext* fault = fault_of_this_thread();
 
     char* buffer = nullptr;
@@ -226,7 +244,7 @@ void report_diagnostic(int number, ...) {
         buffer = fault_report_buffer;
         capacity = sizeof fault_report_buffer;
         full = true;
-    } else if (event_thread.load() == std::this_thread::get_id()) {
+    } else if (ending_for_event_on_this_thread()) {
         buffer = event_report_buffer;
         capacity = sizeof event_report_buffer;
         full = true;
@@ -273,9 +291,17 @@ void on_console_event(int event) {
     const char* name = event_name(event);
     if (name == nullptr) return;  // not a control event of ours: passed on
     event_thread.store(std::this_thread::get_id());
-    if (layer_ending()) platform::exit_process(event);
+    // An event that comes once the end of the run has begun (the normal end
+    // closing the files, or a severe report) is left out: that end runs its
+    // course, with its own report and status.
+    LayerState state = layer_state.load();
+    do {
+        if (state == LayerState::ending || state == LayerState::ending_for_event) return;
+    } while (!layer_state.compare_exchange_weak(state, LayerState::ending_for_event));
     report_diagnostic(message_console_event, name);
-    run_ending_sequence();
+    event_reported.store(true);
+    trace_context.fault.store(nullptr);
+    close_all_units();
     platform::exit_process(event);
 }
 

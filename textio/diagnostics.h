@@ -22,6 +22,9 @@ void report_diagnostic(int number, ...);
 int exception_message(platform::ExceptionKind kind);
 
 // The console control handler: 0 control-C, 1 control-BREAK, 2 window-CLOSE.
+// Reports the event and ends the process with its number as status; once
+// the end of the run has begun (the normal end, a severe report) it returns
+// and leaves the end to that.
 void on_console_event(int event);
 
 // A read of the console input unit failed or found the end of its input.

@@ -1,6 +1,7 @@
 // OPEN with status UNKNOWN: connect a unit to a named file or device.
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "textio/device_names.h"
 #include "textio/diagnostics.h"
@@ -10,15 +11,17 @@
 namespace textio {
 namespace {
 
-constexpr std::size_t longest_name = 256;
+constexpr std::size_t longest_name = longest_unit_name;
+// The working directory (up to the system's 4096 bytes) and a name.
+constexpr std::size_t path_room = 4096 + longest_name + 2;
 
 // Leading blanks go; trailing blanks and NUL bytes go; all else stays.
-std::string trimmed_name(const char* field, std::size_t length) {
+std::string_view trimmed_name(const char* field, std::size_t length) {
     std::size_t end = length < longest_name ? length : longest_name;
     std::size_t start = 0;
     while (start < end && field[start] == ' ') ++start;
     while (end > start && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
-    return std::string(field + start, end - start);
+    return std::string_view(field + start, end - start);
 }
 
 int error_of(const platform::OpenResult& result, Unit* unit) {
@@ -62,7 +65,8 @@ int open_unit(std::int32_t number, const char* name_field, std::size_t length, O
     unit->system_error = 0;
     unit->opening = true;
 
-    std::string name = trimmed_name(name_field, length);
+    // The name work takes no heap memory.
+    const std::string_view name = trimmed_name(name_field, length);
     DeviceMatch device = match_device_name(name);
     if (device.target != DeviceTarget::none) {
         unit->name = device.unit_name;
@@ -83,14 +87,25 @@ int open_unit(std::int32_t number, const char* name_field, std::size_t length, O
         }
     } else {
         // The absolute path is the unit's name from here on, so that every
-        // diagnostic about the unit shows it.
-        std::string absolute = platform::absolute_path(name);
-        unit->name = (!absolute.empty() && absolute.size() <= longest_name) ? absolute : name;
+        // diagnostic about the unit shows it, and the file it names is the
+        // one opened. When the name stays as typed (its absolute form too
+        // long, no working directory), the typed name is opened.
+        char absolute[path_room];
+        std::size_t absolute_length = platform::absolute_path(name, absolute, sizeof absolute);
+        if (absolute_length > longest_name) absolute_length = 0;
+        char opening[path_room];
+        std::string_view to_open = name;
+        if (absolute_length > 0) {
+            unit->name = std::string_view(absolute, absolute_length);
+            to_open = std::string_view(opening, platform::opening_path(name, opening, sizeof opening));
+        } else {
+            unit->name = name;
+        }
         unit->has_name = true;
-        platform::OpenResult opened = platform::open_file(name, platform::OpenMode::read_write_deny_writers);
+        platform::OpenResult opened = platform::open_file(to_open, platform::OpenMode::read_write_deny_writers);
         if (opened.failure == platform::OpenFailure::access_denied ||
             opened.failure == platform::OpenFailure::sharing_violation) {
-            platform::OpenResult retry = platform::open_file(name, platform::OpenMode::read_only);
+            platform::OpenResult retry = platform::open_file(to_open, platform::OpenMode::read_only);
             // The read-only retry creates nothing, so a file that it does not
             // find after a refused access is one whose creation was refused (a
             // new file in a directory or on a medium that cannot be written):

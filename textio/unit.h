@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/platform.h"
@@ -47,6 +48,26 @@ enum class CarriageControl { list };
 enum class Access { sequential };
 enum class Form { formatted };
 
+// A unit's name in storage of its own: naming a unit takes no memory and
+// cannot fail. Longer names are cut at 256 characters (the layer never
+// gives a longer one).
+struct UnitName {
+    static constexpr std::size_t capacity = 256;
+    char text[capacity + 1] = {};
+    std::size_t length = 0;
+
+    UnitName& operator=(std::string_view name) {
+        length = name.size() < capacity ? name.size() : capacity;
+        for (std::size_t i = 0; i < length; ++i) text[i] = name[i];
+        text[length] = '\0';
+        return *this;
+    }
+    const char* data() const { return text; }
+    std::size_t size() const { return length; }
+    operator std::string_view() const { return std::string_view(text, length); }
+    friend bool operator==(const UnitName& a, std::string_view b) { return std::string_view(a) == b; }
+};
+
 struct UnitLock {
     std::mutex mutex;
     std::atomic<std::thread::id> owner{};
@@ -55,7 +76,7 @@ struct UnitLock {
 
 struct Unit {
     std::int32_t number = 0;
-    std::string name;        // shown as "file %s"; at most 256 characters
+    UnitName name;           // shown as "file %s"; at most 256 characters
     bool has_name = false;   // a unit without a name is shown as "Unknown"
     platform::Handle handle = platform::no_handle;
     bool standard_handle = false;  // not owned: never closed

@@ -275,8 +275,9 @@ void close_if_free(Unit* unit) {
 
 }  // namespace
 
-int put_record(Unit& unit, const char* bytes, std::size_t count) {
-    if (unit.read_only) return message_read_only;
+namespace {
+
+int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
     std::size_t block = unit.block_size > 0 ? static_cast<std::size_t>(unit.block_size) : count;
     std::size_t done = 0;
     do {
@@ -299,6 +300,18 @@ int put_record(Unit& unit, const char* bytes, std::size_t count) {
         unit.truncate_at_first_write = false;
     }
     return 0;
+}
+
+}  // namespace
+
+// A signal that ends the process waits until the record is whole, with the
+// old tail cut after the first one.
+int put_record(Unit& unit, const char* bytes, std::size_t count) {
+    if (unit.read_only) return message_read_only;
+    platform::hold_termination();
+    const int error = hand_over_record(unit, bytes, count);
+    platform::release_termination();
+    return error;
 }
 
 void close_all_units() {

@@ -10,6 +10,8 @@ namespace textio {
 
 inline constexpr std::int32_t console_output_unit = -1;
 inline constexpr std::int32_t console_input_unit = -4;
+// The longest name a unit shows.
+inline constexpr std::size_t longest_unit_name = UnitName::capacity;
 
 enum class OpenStatus { unknown };
 

@@ -339,19 +339,7 @@ def draw(path, image_format, design, seed):
     alpha_text = number(design.alpha) if design.alpha is not None else "?"
     figure.suptitle(f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}")
 
-    if len(design.g) > 129:
-        # Stems of a long filter merge into a solid area: a line with markers.
-        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5)
-        impulse.axhline(0.0, linewidth=0.5, color="grey")
-    else:
-        markers, stems, base = impulse.stem(design.t, design.g)
-        pyplot.setp(markers, markersize=3)
-        pyplot.setp(stems, linewidth=0.8)
-        pyplot.setp(base, linewidth=0.5, color="grey")
-    impulse.set_xlabel("t (symbol periods)")
-    impulse.set_ylabel("g(t)")
-    impulse.set_title(f"Impulse response ({len(design.g)} taps)")
-    impulse.grid(True, alpha=0.3)
+    draw_impulse(impulse, design)
 
     time, traces = eye_traces(design.g, design.M, seed)
     # One line, the traces separated by NaN: far faster to draw than one
@@ -367,14 +355,7 @@ def draw(path, image_format, design, seed):
     eye.set_title(f"Eye diagram of the matched pair ({EYE_SYMBOLS} random symbols, seed {seed})")
     eye.grid(True, alpha=0.3)
 
-    unit = "frequency (unit of FS: Hz when FS is in symbols per second)"
-    levels = [level if math.isfinite(level) else -400.0 for level in design.level]
-    finite = [level for level in design.level if math.isfinite(level)]
-    bottom = max(min(finite) - 10.0, -200.0) if finite else -200.0
-    magnitude.plot(design.f, levels, linewidth=1.0)
-    magnitude.set_ylim(bottom, 10.0)
-    magnitude.set_xlim(design.f[0], design.f[-1])
-    magnitude.set_title("Magnitude response (the response file)")
+    draw_magnitude(magnitude, design)
 
     response = Response(design.g, design.M, design.FS)
     spread = abs(design.alpha) if design.alpha is not None else 0.0
@@ -389,22 +370,79 @@ def draw(path, image_format, design, seed):
     zoom.set_xlim(0.0, right)
     zoom.set_title("Zoom: 0 to 1.5 (1 + |ALPHA|) FS/2 (H(f) between the grid points too)")
 
-    edges = None
-    if design.alpha is not None:
-        edges = ((1.0 - design.alpha) * design.FS / 2.0, (1.0 + design.alpha) * design.FS / 2.0)
-    for axes in (magnitude, zoom):
-        axes.axvline(design.FS / 2, color="grey", linestyle=":", linewidth=1.0, label="FS/2")
-        if edges is not None:
-            for edge, name, colour in zip(edges, ("(1 - ALPHA) FS/2", "(1 + ALPHA) FS/2"), ("tab:green", "tab:red")):
-                axes.axvline(edge, color=colour, linestyle="--", linewidth=1.0, label=name)
-        axes.axhline(-3.0, color="tab:orange", linestyle=":", linewidth=0.8, label="-3 dB")
-        axes.legend(loc="upper right", fontsize="small")
-        axes.set_xlabel(unit)
-        axes.set_ylabel("level (dB, relative to f = 0)")
-        axes.grid(True, alpha=0.3)
+    mark_band(zoom, design)
 
     figure.tight_layout()
     # No creation date in the image, so the same files give the same image.
     metadata = {"Date": None} if image_format == "svg" else {}
     figure.savefig(path, format=image_format, metadata=metadata)
     pyplot.close(figure)
+
+
+def draw_impulse(impulse, design):
+    """The taps against their times on one matplotlib axes: stems, or a line
+    with markers above 129 taps (stems of a long filter merge into a solid
+    area)."""
+    import matplotlib.pyplot as pyplot
+
+    if len(design.g) > 129:
+        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5)
+        impulse.axhline(0.0, linewidth=0.5, color="grey")
+    else:
+        markers, stems, base = impulse.stem(design.t, design.g)
+        pyplot.setp(markers, markersize=3)
+        pyplot.setp(stems, linewidth=0.8)
+        pyplot.setp(base, linewidth=0.5, color="grey")
+    impulse.set_xlabel("t (symbol periods)")
+    impulse.set_ylabel("g(t)")
+    impulse.set_title(f"Impulse response ({len(design.g)} taps)")
+    impulse.grid(True, alpha=0.3)
+
+
+def draw_magnitude(magnitude, design):
+    """The written response grid and its levels on one matplotlib axes,
+    with the band edges, FS/2 and -3 dB marked."""
+    levels = [level if math.isfinite(level) else -400.0 for level in design.level]
+    finite = [level for level in design.level if math.isfinite(level)]
+    bottom = max(min(finite) - 10.0, -200.0) if finite else -200.0
+    magnitude.plot(design.f, levels, linewidth=1.0)
+    magnitude.set_ylim(bottom, 10.0)
+    magnitude.set_xlim(design.f[0], design.f[-1])
+    magnitude.set_title("Magnitude response (the response file)")
+    mark_band(magnitude, design)
+
+
+def mark_band(axes, design):
+    """FS/2, the band edges (1 -+ ALPHA) FS/2 and -3 dB on a magnitude axes."""
+    unit = "frequency (unit of FS: Hz when FS is in symbols per second)"
+    edges = None
+    if design.alpha is not None:
+        edges = ((1.0 - design.alpha) * design.FS / 2.0, (1.0 + design.alpha) * design.FS / 2.0)
+    axes.axvline(design.FS / 2, color="grey", linestyle=":", linewidth=1.0, label="FS/2")
+    if edges is not None:
+        for edge, name, colour in zip(edges, ("(1 - ALPHA) FS/2", "(1 + ALPHA) FS/2"), ("tab:green", "tab:red")):
+            axes.axvline(edge, color=colour, linestyle="--", linewidth=1.0, label=name)
+    axes.axhline(-3.0, color="tab:orange", linestyle=":", linewidth=0.8, label="-3 dB")
+    axes.legend(loc="upper right", fontsize="small")
+    axes.set_xlabel(unit)
+    axes.set_ylabel("level (dB, relative to f = 0)")
+    axes.grid(True, alpha=0.3)
+
+
+def plot_design(design, ax=None):
+    """The impulse and magnitude responses of a design of the rrcdesign
+    module (its t, taps, m, l, fs, alpha, frequencies and levels_db) into a
+    pair of matplotlib axes, or into a new figure. Returns the figure."""
+    import types
+
+    import matplotlib.pyplot as pyplot
+
+    values = types.SimpleNamespace(t=design.t, g=design.taps, M=design.m, L=design.l, FS=design.fs,
+                                   alpha=design.alpha, f=design.frequencies, level=design.levels_db)
+    if ax is None:
+        figure, ax = pyplot.subplots(1, 2, figsize=(13.0, 4.5))
+    else:
+        figure = ax[0].figure
+    draw_impulse(ax[0], values)
+    draw_magnitude(ax[1], values)
+    return figure

@@ -71,12 +71,16 @@ bool lock_against_writers(int fd) {
 
 }  // namespace
 
-OpenResult open_file(const std::string& path, OpenMode mode) {
-    if (path.empty()) return failed(OpenFailure::not_found, ENOENT);
-    if (path.find('\0') != std::string::npos) return failed(OpenFailure::invalid_name, EINVAL);
+OpenResult open_file(std::string_view name, OpenMode mode) {
+    if (name.empty()) return failed(OpenFailure::not_found, ENOENT);
+    if (name.find('\0') != std::string_view::npos) return failed(OpenFailure::invalid_name, EINVAL);
+    char path[4096];
+    if (name.size() >= sizeof path) return failed(OpenFailure::invalid_name, ENAMETOOLONG);
+    std::memcpy(path, name.data(), name.size());
+    path[name.size()] = '\0';
 
     if (mode == OpenMode::read_only) {
-        int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        int fd = open_retrying(path, O_RDONLY | O_CLOEXEC, 0);
         if (fd < 0) return failed(failure_of(errno), errno);
         // A directory opens for reading here; as a file it is refused.
         struct stat info;
@@ -92,8 +96,8 @@ OpenResult open_file(const std::string& path, OpenMode mode) {
     // EPIPE. Opened for reading too, it would never see its reader go, and
     // it would take the program's own bytes while nobody reads.
     struct stat named;
-    const bool fifo = ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
-    int fd = open_retrying(path.c_str(), fifo ? O_WRONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const bool fifo = ::stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
+    int fd = open_retrying(path, fifo ? O_WRONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return failed(failure_of(errno), errno);
     if (!lock_against_writers(fd)) {
         ::close(fd);
@@ -158,43 +162,83 @@ OpenResult open_device(const std::string& device_name) {
     return {fd, OpenFailure::none, 0};
 }
 
-// Lexical: "." and empty components vanish, ".." takes back one component
-// (never above the root); no link is followed and nothing need exist. A
-// name that ends with a slash keeps it.
-std::string absolute_path(const std::string& name) {
-    if (name.empty()) return {};
-    std::string whole;
-    if (name[0] != '/') {
-        std::vector<char> directory(4096);
-        while (::getcwd(directory.data(), directory.size()) == nullptr) {
-            if (errno != ERANGE) return {};
-            directory.resize(directory.size() * 2);
-        }
-        whole = directory.data();
-        whole += '/';
-    }
-    whole += name;
+namespace {
 
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t end = whole.find('/', start);
-        if (end == std::string::npos) end = whole.size();
-        std::string part = whole.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+// Resolves "." and ".." in place, as text: "." and empty components vanish,
+// ".." takes back one component (never above the root of an absolute path;
+// kept at the front of a relative one); no link is followed and nothing
+// need exist. A path that ends with a slash keeps it; an empty result is
+// "/" or ".". The result is never longer than the path (at least 1 byte).
+std::size_t resolve_dots(char* path, std::size_t length) {
+    const bool absolute = path[0] == '/';
+    const bool trailing_slash = path[length - 1] == '/';
+    std::size_t out = 0;
+    std::size_t in = 0;
+    std::size_t removable = 0;  // components at the end of the output that a ".." takes back
+    while (in < length) {
+        while (in < length && path[in] == '/') ++in;
+        const std::size_t start = in;
+        while (in < length && path[in] != '/') ++in;
+        const std::size_t size = in - start;
+        if (size == 0 || (size == 1 && path[start] == '.')) continue;
+        if (size == 2 && path[start] == '.' && path[start + 1] == '.') {
+            if (removable > 0) {
+                while (out > 0 && path[out - 1] != '/') --out;
+                if (out > 0) --out;  // the slash before it
+                --removable;
+                continue;
+            }
+            if (absolute) continue;  // the root's parent is the root
+        } else {
+            ++removable;
         }
-        start = end + 1;
+        // Behind a slash of the input, so never ahead of what is read.
+        if (absolute || out > 0) path[out++] = '/';
+        std::memmove(path + out, path + start, size);
+        out += size;
     }
-    std::string result;
-    for (const std::string& part : parts) {
-        result += '/';
-        result += part;
+    if (out == 0) path[out++] = absolute ? '/' : '.';
+    if (trailing_slash && path[out - 1] != '/') path[out++] = '/';
+    return out;
+}
+
+}  // namespace
+
+std::size_t absolute_path(std::string_view name, char* buffer, std::size_t capacity) {
+    if (name.empty() || capacity < 2) return 0;
+    std::size_t used = 0;
+    if (name[0] != '/') {
+        if (::getcwd(buffer, capacity) == nullptr) return 0;
+        used = std::strlen(buffer);
+        if (used + 1 >= capacity) return 0;
+        buffer[used++] = '/';
     }
-    if (result.empty() || name.back() == '/') result += '/';
-    return result;
+    if (used + name.size() >= capacity) return 0;
+    std::memcpy(buffer + used, name.data(), name.size());
+    used = resolve_dots(buffer, used + name.size());
+    buffer[used] = '\0';
+    return used;
+}
+
+std::string absolute_path(const std::string& name) {
+    std::vector<char> buffer;
+    // A working directory longer than the buffer: try a larger one.
+    for (std::size_t size = 4096 + name.size() + 2; size <= (std::size_t{1} << 20); size *= 2) {
+        buffer.resize(size);
+        const std::size_t length = absolute_path(name, buffer.data(), buffer.size());
+        if (length > 0 || name.empty()) return std::string(buffer.data(), length);
+        errno = 0;
+        if (::getcwd(buffer.data(), buffer.size()) == nullptr && errno != ERANGE) return {};
+    }
+    return {};
+}
+
+std::size_t opening_path(std::string_view name, char* buffer, std::size_t capacity) {
+    if (name.empty() || name.size() >= capacity) return 0;
+    std::memcpy(buffer, name.data(), name.size());
+    const std::size_t length = resolve_dots(buffer, name.size());
+    buffer[length] = '\0';
+    return length;
 }
 
 }  // namespace platform

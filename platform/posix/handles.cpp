@@ -12,11 +12,15 @@
 
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
+#include "platform/posix/null_output.h"
 
 namespace platform {
 
 namespace {
 int fd_of(Handle handle) { return static_cast<int>(handle); }
+
+// Standard output and error standing in for the null device (index 1, 2).
+std::atomic<bool> null_outputs[3];
 
 // The end of the process and the writes of other threads. Ending the process
 // stops every other thread at once, and a thread stopped inside a write to
@@ -53,6 +57,12 @@ void wait_for_writes_under_way() {
 }
 }  // namespace
 
+void mark_null_output(int fd) {
+    if (fd == STDOUT_FILENO || fd == STDERR_FILENO) null_outputs[fd].store(true);
+}
+
+bool is_null_output(int fd) { return (fd == STDOUT_FILENO || fd == STDERR_FILENO) && null_outputs[fd].load(); }
+
 Handle standard_input() { return STDIN_FILENO; }
 Handle standard_output() { return STDOUT_FILENO; }
 Handle standard_error() { return STDERR_FILENO; }
@@ -60,6 +70,7 @@ Handle standard_error() { return STDERR_FILENO; }
 // A terminal is the console, a regular file a disk file; a pipe, a socket or
 // any other character device (the null device too) counts as a pipe.
 HandleKind handle_kind(Handle handle) {
+    if (is_null_output(fd_of(handle))) return HandleKind::pipe;
     struct stat info;
     if (::fstat(fd_of(handle), &info) != 0) return HandleKind::pipe;
     if (S_ISREG(info.st_mode)) return HandleKind::disk_file;
@@ -105,6 +116,10 @@ int write(Handle handle, const void* data, std::size_t size, std::size_t* writte
         if (int code = injection::fails(injection::Operation::write)) return code;
     }
 #endif
+    if (is_null_output(fd_of(handle))) {
+        if (written != nullptr) *written = size;
+        return 0;
+    }
     const char* next = static_cast<const char*>(data);
     std::size_t left = size;
     int code = 0;

@@ -1,7 +1,9 @@
 // Opening disk files and devices, and the absolute form of a name.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -51,15 +53,19 @@ OpenResult opened(HANDLE handle) { return {reinterpret_cast<Handle>(handle), Ope
 // share modes keep every other writer out while the handle is open. The
 // read-only form lets others read and write, so that it succeeds beside a
 // writer.
-OpenResult open_file(const std::string& path, OpenMode mode) {
-    if (path.empty()) return failed(OpenFailure::not_found, ERROR_PATH_NOT_FOUND);
-    if (path.find('\0') != std::string::npos) return failed(OpenFailure::invalid_name, ERROR_INVALID_NAME);
+OpenResult open_file(std::string_view name, OpenMode mode) {
+    if (name.empty()) return failed(OpenFailure::not_found, ERROR_PATH_NOT_FOUND);
+    if (name.find('\0') != std::string_view::npos) return failed(OpenFailure::invalid_name, ERROR_INVALID_NAME);
+    char path[4096];
+    if (name.size() >= sizeof path) return failed(OpenFailure::invalid_name, ERROR_FILENAME_EXCED_RANGE);
+    std::memcpy(path, name.data(), name.size());
+    path[name.size()] = '\0';
     HANDLE handle;
     if (mode == OpenMode::read_only) {
-        handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     } else {
-        handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (handle == INVALID_HANDLE_VALUE) {
@@ -85,15 +91,32 @@ OpenResult open_device(const std::string& device_name) {
 }
 
 // GetFullPathNameA works on the text alone: nothing need exist.
+std::size_t absolute_path(std::string_view name, char* buffer, std::size_t capacity) {
+    char typed[4096];
+    if (name.empty() || name.size() >= sizeof typed || capacity < 2) return 0;
+    std::memcpy(typed, name.data(), name.size());
+    typed[name.size()] = '\0';
+    DWORD length = ::GetFullPathNameA(typed, static_cast<DWORD>(capacity), buffer, nullptr);
+    if (length == 0 || length >= capacity) return 0;  // the size asked for counts the NUL
+    return length;
+}
+
 std::string absolute_path(const std::string& name) {
-    if (name.empty()) return {};
     std::vector<char> buffer(MAX_PATH + 1);
     for (;;) {
         DWORD length = ::GetFullPathNameA(name.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (length == 0) return {};
         if (length < buffer.size()) return std::string(buffer.data(), length);
-        buffer.resize(length + 1);  // the size asked for counts the NUL
+        buffer.resize(length + 1);
     }
+}
+
+// The system resolves "." and ".." in the name as text when it opens it.
+std::size_t opening_path(std::string_view name, char* buffer, std::size_t capacity) {
+    if (name.empty() || name.size() >= capacity) return 0;
+    std::memcpy(buffer, name.data(), name.size());
+    buffer[name.size()] = '\0';
+    return name.size();
 }
 
 }  // namespace platform

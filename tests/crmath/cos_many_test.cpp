@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crmath/crmath.h"
-#include "crmath/sin_cos_internal.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
 #include "sin_cos_reference.h"
 
 using namespace sin_cos_test;

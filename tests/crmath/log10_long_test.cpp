@@ -17,12 +17,17 @@
 #include <thread>
 
 #include "crmath/crmath.h"
-#include "crmath/log10_paths.h"
+#include "crmath/log10/log10_paths.h"
 #include "log10_mpfr.h"
 
 namespace {
 
-constexpr std::uint64_t kArguments = 300'000'000;
+// 3 * 10^8 unless RRC_LONG_LOG10_COUNT says otherwise (a smaller run on a
+// busy machine).
+std::uint64_t argument_count() {
+    const char* v = std::getenv("RRC_LONG_LOG10_COUNT");
+    return v != nullptr ? std::strtoull(v, nullptr, 10) : 300'000'000;
+}
 
 double argument(std::uint64_t n, std::mt19937_64& rng) {
     switch (n % 4) {
@@ -45,6 +50,7 @@ double argument(std::uint64_t n, std::mt19937_64& rng) {
 TEST(Log10Long, ThreeHundredMillionArgumentsMatchMpfr) {
     const char* opt_in = std::getenv("RRC_LONG_CHECKS");
     if (opt_in == nullptr || std::strcmp(opt_in, "1") != 0) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
+    const std::uint64_t arguments = argument_count();
     std::atomic<std::uint64_t> mismatches{0};
     std::atomic<std::uint64_t> accurate{0};
     auto worker = [&](std::uint64_t seed, std::uint64_t first, std::uint64_t last) {
@@ -57,7 +63,7 @@ TEST(Log10Long, ThreeHundredMillionArgumentsMatchMpfr) {
             const double got = crmath::log10(x);
             if (x != 1.0) {
                 double fast;
-                if (!crmath::log10_detail::log10_fast(crmath::log10_detail::reduce(std::bit_cast<std::uint64_t>(x)), &fast)) {
+                if (!crmath::detail::log10_fast(crmath::detail::log10_reduce(std::bit_cast<std::uint64_t>(x)), &fast)) {
                     ++slow;
                 }
             }
@@ -74,11 +80,11 @@ TEST(Log10Long, ThreeHundredMillionArgumentsMatchMpfr) {
         mismatches += bad;
         accurate += slow;
     };
-    std::thread other(worker, 1001, kArguments / 2, kArguments);
-    worker(1000, 0, kArguments / 2);
+    std::thread other(worker, 1001, arguments / 2, arguments);
+    worker(1000, 0, arguments / 2);
     other.join();
     std::printf("log10: %llu arguments against MPFR, %llu mismatches, %llu on the accurate path\n",
-                static_cast<unsigned long long>(kArguments), static_cast<unsigned long long>(mismatches.load()),
+                static_cast<unsigned long long>(arguments), static_cast<unsigned long long>(mismatches.load()),
                 static_cast<unsigned long long>(accurate.load()));
     EXPECT_EQ(mismatches.load(), 0u);
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crmath/crmath.h"
-#include "crmath/log10_paths.h"
-#include "crmath/log10_tables.h"
+#include "crmath/log10/log10_paths.h"
+#include "crmath/log10/log10_tables.h"
 #include "log10_mpfr.h"
 #include "tests/support/program_fp_mode.h"
 
@@ -146,7 +146,7 @@ TEST(Log10, SameBitsUnderFlushToZeroAndDenormalsAreZero) {
 // wherever it decides, at both precisions, whether or not the fast path
 // would have decided.
 TEST(Log10AccuratePath, AgreesWithMpfrOnItsOwn) {
-    using namespace crmath::log10_detail;
+    using namespace crmath::detail;
     std::mt19937_64 rng(14);
     Log10Reference reference;
     int undecided = 0;
@@ -155,7 +155,7 @@ TEST(Log10AccuratePath, AgreesWithMpfrOnItsOwn) {
         double x = std::bit_cast<double>(rng() >> 1);
         if (n % 3 == 0) x = 1.0 + std::ldexp(static_cast<double>(rng() >> 11), -53 - n % 40);
         if (!(x > 0.0) || std::isinf(x) || x == 1.0) continue;
-        const Reduced a = reduce(bits_of(x));
+        const Log10Reduced a = log10_reduce(bits_of(x));
         const double want = reference(x);
         for (const int words : {3, 8}) {
             double got = 0.0;
@@ -175,14 +175,14 @@ TEST(Log10AccuratePath, AgreesWithMpfrOnItsOwn) {
 // Arguments the fast path cannot decide: found by search, then checked
 // through the public function (which takes the accurate path for them).
 TEST(Log10AccuratePath, ArgumentsTheFastPathLeavesAreRoundedCorrectly) {
-    using namespace crmath::log10_detail;
+    using namespace crmath::detail;
     std::mt19937_64 rng(15);
     std::vector<double> hard;
     int tried = 0;
     for (; tried < 3000000 && hard.size() < 400; ++tried) {
         const double x = with_exponent(1 + rng() % 2046, rng);
         double fast = 0.0;
-        if (!log10_fast(reduce(bits_of(x)), &fast)) hard.push_back(x);
+        if (!log10_fast(log10_reduce(bits_of(x)), &fast)) hard.push_back(x);
     }
     ASSERT_GE(hard.size(), 100u) << "the search should find fast-path failures";
     std::printf("fast path undecided: 400 arguments in %d\n", tried);
@@ -193,25 +193,25 @@ TEST(Log10AccuratePath, ArgumentsTheFastPathLeavesAreRoundedCorrectly) {
 // nearest multiples of 2^-512, the double-doubles the rounded value and
 // rounded remainder, r_i keeps z = mm r_i - 1 below 2^-8 over its interval.
 TEST(Log10Tables, AgreeWithMpfr) {
-    using namespace crmath::log10_detail;
+    using namespace crmath::detail;
     mpfr_t v, t, two;
     mpfr_inits2(700, v, t, two, static_cast<mpfr_ptr>(nullptr));
     mpz_t want, got;
     mpz_init(want);
     mpz_init(got);
-    auto fixed_of = [&](const Limbs& limbs) {
+    auto fixed_of = [&](const Log10Fraction& words) {
         mpz_set_ui(got, 0);
-        for (int k = 0; k < kTableLimbs; ++k) {
+        for (int k = 0; k < log10_fixed_words; ++k) {
             mpz_mul_2exp(got, got, 64);
-            mpz_add_ui(got, got, static_cast<unsigned long>(limbs[k]));
+            mpz_add_ui(got, got, static_cast<unsigned long>(words[k]));
         }
     };
-    auto expect_fixed = [&](const Limbs& limbs, const char* what, int index) {
+    auto expect_fixed = [&](const Log10Fraction& words, const char* what, int index) {
         mpfr_abs(t, v, MPFR_RNDN);
         mpfr_mul_2ui(t, t, 512, MPFR_RNDN);
         mpfr_rint(t, t, MPFR_RNDN);
         mpfr_get_z(want, t, MPFR_RNDN);
-        fixed_of(limbs);
+        fixed_of(words);
         EXPECT_EQ(mpz_cmp(want, got), 0) << what << " " << index;
     };
     auto expect_double_double = [&](double hi, double lo, const char* what, int index) {
@@ -222,31 +222,31 @@ TEST(Log10Tables, AgreeWithMpfr) {
 
     mpfr_set_ui(two, 2, MPFR_RNDN);
     mpfr_log10(v, two, MPFR_RNDN);
-    expect_fixed(kLog10Of2Fixed, "log10(2)", 0);
-    mpfr_sub_d(t, v, kLog10Of2Hi, MPFR_RNDN);
-    EXPECT_EQ(kLog10Of2Lo, mpfr_get_d(t, MPFR_RNDN));
-    EXPECT_EQ(std::ldexp(kLog10Of2Hi, 43), std::round(std::ldexp(kLog10Of2Hi, 43))) << "42 bits";
-    EXPECT_LT(std::abs(kLog10Of2Hi - 0.30102999566398120), 0x1p-43);
+    expect_fixed(log10_of_2_fixed, "log10(2)", 0);
+    mpfr_sub_d(t, v, log10_of_2_hi, MPFR_RNDN);
+    EXPECT_EQ(log10_of_2_lo, mpfr_get_d(t, MPFR_RNDN));
+    EXPECT_EQ(std::ldexp(log10_of_2_hi, 43), std::round(std::ldexp(log10_of_2_hi, 43))) << "42 bits";
+    EXPECT_LT(std::abs(log10_of_2_hi - 0.30102999566398120), 0x1p-43);
 
     mpfr_set_ui(t, 10, MPFR_RNDN);
     mpfr_log(t, t, MPFR_RNDN);
     mpfr_ui_div(v, 1, t, MPFR_RNDN);
-    expect_fixed(kInvLn10Fixed, "1/ln10", 0);
-    expect_double_double(kInvLn10Hi, kInvLn10Lo, "1/ln10", 0);
+    expect_fixed(inv_ln10_fixed, "1/ln10", 0);
+    expect_double_double(inv_ln10_hi, inv_ln10_lo, "1/ln10", 0);
 
-    for (int i = 0; i < kEntries; ++i) {
-        const ReductionEntry& e = kReduction[i];
+    for (int i = 0; i < log10_reduction_entries; ++i) {
+        const Log10ReductionEntry& e = log10_reduction[i];
         mpfr_set_ui(t, e.R, MPFR_RNDN);
         mpfr_div_2ui(t, t, 24, MPFR_RNDN);
         mpfr_log10(v, t, MPFR_RNDN);
         mpfr_neg(v, v, MPFR_RNDN);
-        expect_fixed(kMinusLog10RFixed[i], "-log10 r", i);
+        expect_fixed(minus_log10_r_fixed[i], "-log10 r", i);
         expect_double_double(e.minus_log10_r_hi, e.minus_log10_r_lo, "-log10 r", i);
-        EXPECT_EQ(mpfr_sgn(v) > 0, i > 0 && i < kEntries / 2) << i;
+        EXPECT_EQ(mpfr_sgn(v) > 0, i > 0 && i < log10_reduction_entries / 2) << i;
         // The interval of index i, as mm in [lo, hi), and |mm r - 1| < 2^-8
         // at both ends (z is monotonic in mm).
         double lo = 1.0 + i / 256.0, hi = 1.0 + (i + 1) / 256.0;
-        if (i >= kEntries / 2) {
+        if (i >= log10_reduction_entries / 2) {
             lo /= 2;
             hi /= 2;
         }
@@ -254,10 +254,10 @@ TEST(Log10Tables, AgreeWithMpfr) {
         EXPECT_LE(std::abs(lo * r - 1.0), 0x1p-8) << i;  // products exact in long double
         EXPECT_LE(std::abs(static_cast<long double>(hi) * r - 1.0L), 0x1p-8L) << i;
     }
-    for (int k = 2; k <= kMaxInverse; ++k) {
+    for (int k = 2; k <= log10_max_inverse; ++k) {
         mpfr_set_ui(v, 1, MPFR_RNDN);
         mpfr_div_ui(v, v, static_cast<unsigned long>(k), MPFR_RNDN);
-        expect_fixed(kInverse[k - 2], "1/k", k);
+        expect_fixed(inverse_fixed[k - 2], "1/k", k);
     }
     mpz_clear(want);
     mpz_clear(got);

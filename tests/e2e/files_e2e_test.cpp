@@ -76,6 +76,21 @@ TEST_F(Files, BlanksAroundANameAreDroppedAndDiagnosticsShowTheAbsolutePath) {
     EXPECT_EQ(file("resp.txt"), "");
 }
 
+// "link/../x.txt", where link leads to another directory, is shown as
+// x.txt here, and that is the file opened: the subfilter unit, named
+// "x.txt", finds it taken by the list unit and is read-only.
+TEST_F(Files, TheFileShownIsTheFileOpened) {
+    mkdir(dir_.file("other").c_str(), 0755);
+    mkdir(dir_.file("other/sub").c_str(), 0755);
+    ASSERT_EQ(symlink("other/sub", dir_.file("link").c_str()), 0);
+    e2e::RunResult result = run(typical("link/../x.txt", "x.txt", "resp.txt"));
+    EXPECT_EQ(result.status, 47);
+    expect_report(result, "quill: severe (47): write to READONLY file, unit 8, file " +
+                              e2e::program_path(dir_.file("x.txt")) + "\r\n");
+    EXPECT_EQ(e2e::lines_of(file("x.txt")).size(), 65u);
+    EXPECT_FALSE(e2e::file_exists(dir_.file("other/x.txt")));
+}
+
 TEST_F(Files, OpenFailuresMapToTheirErrorNumbers) {
     mkdir(dir_.file("adir").c_str(), 0755);
     struct Case {

@@ -63,6 +63,12 @@ e2e::RunOptions fed_input() {
     return setup;
 }
 
+e2e::RunOptions without_dev_null(InputFrom in, OutputTo out, OutputTo err) {
+    e2e::RunOptions setup = with(in, out, err);
+    setup.without_dev_null = true;
+    return setup;
+}
+
 const char* const no_space = "quill: No space left on device";
 
 const HostileCase cases[] = {
@@ -74,6 +80,15 @@ const HostileCase cases[] = {
      "", -1, false, 0, ""},
     {"stdin_closed", with(InputFrom::closed, OutputTo::pipe, OutputTo::pipe), Answers::whole_design, Fifo::none,
      "", -1, false, 24, "quill: severe (24): end-of-file during read, unit -4, file CONIN$"},
+    // The same where /dev/null cannot be opened: something else that acts
+    // as the null device takes the number.
+    {"stderr_closed_no_dev_null", without_dev_null(InputFrom::file, OutputTo::pipe, OutputTo::closed),
+     Answers::bad_number, Fifo::none, "", -1, false, 59, ""},
+    {"stdout_closed_no_dev_null", without_dev_null(InputFrom::file, OutputTo::closed, OutputTo::pipe),
+     Answers::whole_design, Fifo::none, "", -1, false, 0, ""},
+    {"stdin_closed_no_dev_null", without_dev_null(InputFrom::closed, OutputTo::pipe, OutputTo::pipe),
+     Answers::whole_design, Fifo::none, "", -1, false, 24,
+     "quill: severe (24): end-of-file during read, unit -4, file CONIN$"},
     {"full_disk_list", small_disk(), Answers::whole_design, Fifo::none, "small", 0, false, 38, no_space},
     {"full_disk_subfilters", small_disk(), Answers::whole_design, Fifo::none, "small", 1, false, 38, no_space},
     {"full_disk_response", small_disk(), Answers::whole_design, Fifo::none, "small", 2, false, 38, no_space},

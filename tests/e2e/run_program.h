@@ -176,11 +176,15 @@ struct RunOptions {
     bool as_unprivileged_user = false;  // run as "nobody" when started as root
     rlim_t file_size_limit = RLIM_INFINITY;
     rlim_t stack_limit = 0;  // 0: unchanged
+    rlim_t address_space_limit = 0;  // RLIMIT_AS in bytes; 0: unchanged
     // A 16 KiB tmpfs mounted at this directory under the run's directory for
     // the run, in a mount namespace of its own; each file of it named in
     // `tmpfs_files` is copied to "<dir>/<name>.copy" when the program ends.
     std::string small_tmpfs;
     std::vector<std::string> tmpfs_files;
+    // An empty tmpfs hides /dev for the run (in a mount namespace of its
+    // own), so that the null device cannot be opened.
+    bool without_dev_null = false;
     // Blocked across the start, so that it waits for the program's handler;
     // raised before the start as well with raise_blocked_signal.
     int blocked_signal = 0;
@@ -374,6 +378,19 @@ public:
         return true;
     }
 
+    // Reads standard output until it holds `bytes` bytes; false when it
+    // ends first.
+    bool await_output_size(std::size_t bytes) {
+        char buffer[4096];
+        while (result_.out.size() < bytes) {
+            ssize_t got = ::read(out_end_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            result_.out.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
     void send(int signal_number) { kill(pid_, signal_number); }
 
     // Whether the program has ended; never waits.
@@ -415,7 +432,7 @@ private:
             (void)ignored;
             _exit(status);
         };
-        if (!start.mount_point.empty()) {
+        if (!start.mount_point.empty() || options_.without_dev_null) {
             const int ends[] = {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1],
                                 exec_pipe[1]};
             enter_small_tmpfs(start, ends);
@@ -452,6 +469,10 @@ private:
             struct rlimit limit{options_.stack_limit, options_.stack_limit};
             setrlimit(RLIMIT_STACK, &limit);
         }
+        if (options_.address_space_limit != 0) {
+            struct rlimit limit{options_.address_space_limit, options_.address_space_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (options_.blocked_signal != 0) {
             sigset_t one;
             sigemptyset(&one);
@@ -480,13 +501,17 @@ private:
         return true;
     }
 
-    // In the child: a mount namespace with the small tmpfs. The child goes
+    // In the child: a mount namespace with the small tmpfs, or with /dev
+    // hidden, or both. The child goes
     // on to start the program in a child of its own and stays behind to
     // copy the tmpfs's files when the program has ended, then ends as it
     // did.
     void enter_small_tmpfs(const detail::Start& start, const int (&ends)[7]) {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", start.mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(cannot_mount_status);
+        if (!start.mount_point.empty() && mount("tmpfs", start.mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+            _exit(cannot_mount_status);
+        if (options_.without_dev_null && mount("tmpfs", "/dev", "tmpfs", 0, "size=16k") != 0)
             _exit(cannot_mount_status);
         pid_t program = fork();
         if (program < 0) _exit(127);
@@ -584,7 +609,8 @@ private:
         ended_ = true;
         if (WIFEXITED(wait_status)) {
             result_.status = WEXITSTATUS(wait_status);
-            if (!options_.small_tmpfs.empty() && result_.status == cannot_mount_status) result_.no_mount = true;
+            if ((!options_.small_tmpfs.empty() || options_.without_dev_null) && result_.status == cannot_mount_status)
+                result_.no_mount = true;
         } else if (WIFSIGNALED(wait_status)) {
             result_.term_signal = WTERMSIG(wait_status);
         }

@@ -108,12 +108,21 @@ TEST(ConsoleEventHandler, ReportsClosesAndEndsWithTheEventKind) {
     EXPECT_EQ(other.status, 77);  // not one of ours: passed on
     EXPECT_EQ(other.err, "");
 
+    // Once the end has begun, the event leaves it alone: the run ends with
+    // the status and the report of that end, not silently with its own.
     ChildOutcome late = run_in_child([] {
         textio::finish_layer();
         textio::on_console_event(2);
     });
-    EXPECT_EQ(late.status, 2);  // the layer is ending: no second report
+    EXPECT_EQ(late.status, 77);
     EXPECT_EQ(late.err, "");
+    ChildOutcome during_severe_end = run_in_child([] {
+        textio::finish_layer();
+        textio::on_console_event(1);
+        textio::report_diagnostic(28, 8, "/data/poly.txt");
+    });
+    EXPECT_EQ(during_severe_end.status, 28);
+    EXPECT_EQ(during_severe_end.err, "quill: severe (28): CLOSE error, unit 8, file /data/poly.txt\r\n");
 }
 
 }  // namespace

@@ -240,6 +240,27 @@ TEST(AbsolutePath, IsFormedLexicallyAgainstTheWorkingDirectory) {
     for (const Case& c : cases) EXPECT_EQ(platform::absolute_path(c.name), c.absolute) << c.name;
 }
 
+// What is opened for a name: its dots resolved as text, a relative name
+// staying relative, so that it is the file absolute_path shows.
+TEST(OpeningPath, ResolvesDotsAsTextAndKeepsARelativeNameRelative) {
+    struct Case {
+        std::string name;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"link/../x.txt", "x.txt"}, {"a/./b//c.txt", "a/b/c.txt"}, {"a/../../x.txt", "../x.txt"},
+        {"../../x", "../../x"},     {"a/..", "."},                 {"./", "./"},
+        {"dir/", "dir/"},           {"/a/../../x", "/x"},          {"/", "/"},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        const std::size_t length = platform::opening_path(c.name, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, length), c.opened) << c.name;
+    }
+    char small[4];
+    EXPECT_EQ(platform::opening_path("long.txt", small, sizeof small), 0u);
+}
+
 TEST(SystemErrorText, IsTheSystemsTextEndedByCrLf) {
     EXPECT_EQ(platform::system_error_text(ENOENT), std::optional<std::string>("No such file or directory\r\n"));
     EXPECT_EQ(platform::system_error_text(ENOSPC), std::optional<std::string>("No space left on device\r\n"));

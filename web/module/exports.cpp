@@ -11,8 +11,10 @@
 #include <string_view>
 
 #include "design/design.h"
+#include "design/design_values.h"
+#include "design/figures.h"
+#include "design/figures_text.h"
 #include "design/files.h"
-#include "textio/text_to_number.h"
 
 #define RRC_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -57,47 +59,34 @@ RRC_EXPORT(rrc_input) char* rrc_input(int field, int length) {
     return s->input[field].data();
 }
 
-// Reads and checks the four values and designs. 0: designed; 1: a value is
-// refused (rrc_refused_field names it, text 5 says why); 2: out of memory.
+// Reads and checks the four values as `rrc design` does, designs, and
+// makes the three files and the figures. 0: designed; 1: a value is refused
+// (rrc_refused_field names it, text 5 says why); 2: out of memory.
 RRC_EXPORT(rrc_design) int rrc_design() {
     Session* s = the_session();
     if (s == nullptr) return out_of_memory;
     for (std::string& text : s->text) text.clear();
-    design::Values values;
-    for (int field : {fs_field, alpha_field}) {
-        const std::string& text = s->input[field];
-        float value = 0.0f;
-        if (text.empty()) return refuse(*s, static_cast<Field>(field), "a value is needed");
-        if (textio::text_to_real(text.data(), text.size(), 4, &value) != textio::conversion_done)
-            return refuse(*s, static_cast<Field>(field), "not a number");
-        (field == fs_field ? values.FS : values.ALPHA) = value;
-    }
-    for (int field : {m_field, l_field}) {
-        const std::string& text = s->input[field];
-        std::int32_t value = 0;
-        if (text.empty()) return refuse(*s, static_cast<Field>(field), "a value is needed");
-        if (textio::text_to_int32(text.data(), text.size(), &value) != textio::conversion_done)
-            return refuse(*s, static_cast<Field>(field), "not an integer");
-        (field == m_field ? values.M : values.L) = value;
-    }
-    const design::Refusal refusal = design::check_values(values);
-    if (refusal.refused()) {
-        Field field = fs_field;
-        switch (refusal.field) {
-            case design::Field::m: field = m_field; break;
-            case design::Field::l: case design::Field::product: field = l_field; break;
-            case design::Field::alpha: field = alpha_field; break;
-            default: break;
-        }
-        return refuse(*s, field, refusal.message);
+    design::DesignValues values;
+    if (const auto refusal = design::read_design_values(s->input[fs_field], s->input[m_field], s->input[l_field],
+                                                        s->input[alpha_field], &values)) {
+        // Named by its option; the product M*L by -l.
+        const std::string_view option = refusal->option;
+        const Field field = option == "-m" ? m_field : option == "-l" ? l_field : option == "--alpha" ? alpha_field
+                                                                                                       : fs_field;
+        return refuse(*s, field, refusal->reason);
     }
     if (!s->design) s->design = design::new_design();
-    bool done = s->design && design::compute_design(values, *s->design) == design::Status::ok;
+    bool done = s->design && design::compute_design({values.FS, values.M, values.L, values.ALPHA}, *s->design) ==
+                                 design::Status::ok;
     for (int k = 0; done && k < 3; ++k) done = design::file_bytes(*s->design, files[k], s->file[k]) == design::Status::ok;
+    design::Figures figures;
+    done = done && design::compute_figures(*s->design, figures) == design::Status::ok;
     if (!done) {
         s->design.reset();
         return out_of_memory;
     }
+    s->text[figures_json_text] = design::figures_json(figures);
+    s->text[figures_text_text] = design::figures_text(figures);
     return designed;
 }
 

@@ -1,0 +1,35 @@
+// Threads of the program's own work, on POSIX threads.
+#include <pthread.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a thread's id fits the record");
+
+void* run_body(void* record) {
+    Thread* thread = static_cast<Thread*>(record);
+    thread->body(thread->argument);
+    return nullptr;
+}
+
+}  // namespace
+
+bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
+    thread->body = body;
+    thread->argument = argument;
+    pthread_t id;
+    thread->started = ::pthread_create(&id, nullptr, run_body, thread) == 0;
+    thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
+    return thread->started;
+}
+
+void join_thread(Thread* thread) {
+    if (!thread->started) return;
+    ::pthread_join(static_cast<pthread_t>(thread->native), nullptr);
+    thread->started = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+// Design objects: the values in, the library's arrays out as numpy copies.
+#include "python/design_object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "design/design_values.h"
+#include "python/design_outputs.h"
+
+namespace rrcpy {
+
+namespace {
+
+// Copies `count` values into a new one-dimensional numpy array.
+template <typename T>
+py::array_t<T> array_of(const T* data, std::size_t count) {
+    py::array_t<T> out(static_cast<py::ssize_t>(count));
+    T* target = out.mutable_data();
+    for (std::size_t i = 0; i < count; ++i) target[i] = data[i];
+    return out;
+}
+
+[[noreturn]] void refuse(const design::ValueRefusal& refusal) { throw py::value_error(refusal.message()); }
+
+std::string type_name(const py::handle& value) {
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+}
+
+// A real from a float (one rounding, double to single) or from the text of
+// an int or a str, read by the scripts' grammar; then checked as rrc checks
+// it. `option` names it in a refusal, as rrc does.
+float real_value(const py::handle& value, const char* option, const char* name,
+                 std::optional<std::string> (*check)(float)) {
+    float result = 0.0f;
+    if (py::isinstance<py::float_>(value)) {
+        result = static_cast<float>(value.cast<double>());
+    } else if (!py::isinstance<py::bool_>(value) && (py::isinstance<py::int_>(value) || py::isinstance<py::str>(value))) {
+        if (const auto reason = design::read_real(py::str(value).cast<std::string>(), &result))
+            refuse({option, *reason});
+    } else {
+        throw py::type_error(std::string(name) + " must be a float, an int or a str, not " + type_name(value));
+    }
+    if (const auto reason = check(result)) refuse({option, *reason});
+    return result;
+}
+
+std::int32_t integer_value(const py::handle& value, const char* option, const char* name,
+                           std::optional<std::string> (*check)(std::int32_t)) {
+    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::int_>(value) || py::isinstance<py::str>(value)))
+        throw py::type_error(std::string(name) + " must be an int or a str, not " + type_name(value));
+    std::int32_t result = 0;
+    if (const auto reason = design::read_integer(py::str(value).cast<std::string>(), &result))
+        refuse({option, *reason});
+    if (const auto reason = check(result)) refuse({option, *reason});
+    return result;
+}
+
+}  // namespace
+
+design::Values values_from_python(const py::handle& fs, const py::handle& m, const py::handle& l,
+                                  const py::handle& alpha) {
+    // rrc's order: FS, M, L, ALPHA, then the product, named by -l.
+    design::Values values;
+    values.FS = real_value(fs, "--fs", "fs", design::check_fs);
+    values.M = integer_value(m, "-m", "m", design::check_samples);
+    values.L = integer_value(l, "-l", "l", design::check_truncation);
+    values.ALPHA = real_value(alpha, "--alpha", "alpha", design::check_alpha);
+    if (const auto reason = design::check_product(static_cast<std::int32_t>(values.M), static_cast<std::int32_t>(values.L)))
+        refuse({"-l", *reason});
+    return values;
+}
+
+DesignObject compute(const design::Values& values) {
+    std::shared_ptr<design::Design> d = design::new_design();
+    if (!d) {
+        PyErr_NoMemory();
+        throw py::error_already_set();
+    }
+    design::Status status;
+    {
+        py::gil_scoped_release unlocked;
+        status = design::compute_design(values, *d);
+    }
+    if (status == design::Status::refused) throw py::value_error(std::string(design::check_values(values).message));
+    if (status != design::Status::ok) {
+        PyErr_NoMemory();
+        throw py::error_already_set();
+    }
+    return DesignObject{std::move(d), values};
+}
+
+void bind_design(py::module_& module) {
+    py::class_<DesignObject> design_class(module, "Design",
+                             "One square-root raised-cosine design: the values as used, the taps, the "
+                             "polyphase rows and the response, bit for bit the numbers behind the "
+                             "program's files. Made by rrcdesign.design().");
+    design_class
+        .def_property_readonly(
+            "fs", [](const DesignObject& d) { return static_cast<double>(d.value->parameters.FS); },
+            "FS, the symbol rate, after its rounding to single precision.")
+        .def_property_readonly(
+            "m", [](const DesignObject& d) { return d.value->parameters.M; }, "M, samples per symbol.")
+        .def_property_readonly(
+            "l", [](const DesignObject& d) { return d.value->parameters.L; }, "L, the truncation in symbols each side.")
+        .def_property_readonly(
+            "alpha", [](const DesignObject& d) { return static_cast<double>(d.value->parameters.ALPHA); },
+            "ALPHA, the excess bandwidth, after its rounding to single precision.")
+        .def_property_readonly(
+            "n", [](const DesignObject& d) { return d.value->parameters.N; }, "N = M*L: the taps are g(-N..N).")
+        .def_property_readonly(
+            "t",
+            [](const DesignObject& d) {
+                const auto times = d.value->times();
+                return array_of(times.data(), times.size());
+            },
+            "The taps' times t(-N..N) in symbol periods (float64, 2N+1 values), as in the list file.")
+        .def_property_readonly(
+            "taps",
+            [](const DesignObject& d) {
+                const auto taps = d.value->taps();
+                return array_of(taps.data(), taps.size());
+            },
+            "The taps g(-N..N) (float64, 2N+1 values), as in the list file.")
+        .def_property_readonly(
+            "polyphase",
+            [](const DesignObject& d) {
+                const design::Design& v = *d.value;
+                const auto rows = static_cast<py::ssize_t>(v.parameters.M);
+                const auto columns = static_cast<py::ssize_t>(v.polyphase_columns());
+                py::array_t<double> out({rows, columns});
+                auto cells = out.mutable_unchecked<2>();
+                for (py::ssize_t i = 0; i < rows; ++i) {
+                    const auto row = v.polyphase_row(static_cast<std::int32_t>(i));
+                    for (py::ssize_t j = 0; j < columns; ++j) cells(i, j) = row[static_cast<std::size_t>(j)];
+                }
+                return out;
+            },
+            "The polyphase rows, M x (2L+1) float64: row i holds g(i - N + j*M) while the index "
+            "stays within the taps, then zeros.")
+        .def_property_readonly(
+            "frequencies",
+            [](const DesignObject& d) {
+                const auto f = d.value->frequencies();
+                return array_of(f.data(), f.size());
+            },
+            "The response grid's frequencies (float32), as in the response file.")
+        .def_property_readonly(
+            "levels_db",
+            [](const DesignObject& d) {
+                const auto level = d.value->levels();
+                return array_of(level.data(), level.size());
+            },
+            "The levels in dB relative to the first point (float64), as in the response file.")
+        .def("__repr__", [](const DesignObject& d) {
+            const design::Parameters& p = d.value->parameters;
+            return "<rrcdesign.Design fs=" + py::repr(py::float_(p.FS)).cast<std::string>() +
+                   " m=" + std::to_string(p.M) + " l=" + std::to_string(p.L) +
+                   " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + ">";
+        });
+    bind_outputs(design_class);
+}
+
+}  // namespace rrcpy

@@ -1,0 +1,35 @@
+// The Python face of one design: the library's design value, owned, with the
+// values it was asked for. Everything shown to Python is read from it.
+#pragma once
+
+#include <memory>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "design/design.h"
+
+namespace rrcpy {
+
+namespace py = pybind11;
+
+struct DesignObject {
+    std::shared_ptr<const design::Design> value;
+    design::Values values;
+};
+
+// The four values from Python objects: a float is rounded once from its
+// double to single precision; an int or a str goes through the scripts'
+// grammar, so that design("2400.1", ...) is the design of `--fs 2400.1`.
+// Raises TypeError for any other type and ValueError for a refused value.
+design::Values values_from_python(const py::handle& fs, const py::handle& m, const py::handle& l,
+                                  const py::handle& alpha);
+
+// Computes the design with the interpreter's lock released; raises
+// ValueError (refused) or MemoryError.
+DesignObject compute(const design::Values& values);
+
+void bind_design(py::module_& module);
+
+}  // namespace rrcpy

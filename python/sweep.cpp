@@ -1,0 +1,147 @@
+// rrcdesign.sweep: the figures of every combination, the rows of rrc sweep,
+// computed on worker threads with the interpreter's lock released.
+#include "python/sweep.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "design/design_values.h"
+#include "design/figures.h"
+#include "design/figures_text.h"
+#include "design/sweep_plan.h"
+
+namespace rrcpy {
+
+namespace {
+
+std::string type_name(const py::handle& value) {
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+}
+
+[[noreturn]] void refuse(const char* option, const std::string& reason) {
+    throw py::value_error(std::string(option) + ": " + reason);
+}
+
+// One value of a list: a float rounded once to single precision, or the
+// text of an int or a str.
+float real_item(const py::handle& item, const char* option) {
+    if (py::isinstance<py::float_>(item)) return static_cast<float>(item.cast<double>());
+    if (py::isinstance<py::bool_>(item) || !(py::isinstance<py::int_>(item) || py::isinstance<py::str>(item)))
+        throw py::type_error(std::string(option) + " values must be floats, ints or strs, not " + type_name(item));
+    float value = 0.0f;
+    if (const auto reason = design::read_real(py::str(item).cast<std::string>(), &value)) refuse(option, *reason);
+    return value;
+}
+
+std::int32_t integer_item(const py::handle& item, const char* option) {
+    if (py::isinstance<py::bool_>(item) || !(py::isinstance<py::int_>(item) || py::isinstance<py::str>(item)))
+        throw py::type_error(std::string(option) + " values must be ints or strs, not " + type_name(item));
+    std::int32_t value = 0;
+    if (const auto reason = design::read_integer(py::str(item).cast<std::string>(), &value)) refuse(option, *reason);
+    return value;
+}
+
+// A list: a str in rrc's list grammar ("4,8" or "0:1:0.05"), one value, or
+// a sequence of values.
+std::vector<float> real_list(const py::handle& given, const char* option) {
+    std::vector<float> values;
+    if (py::isinstance<py::str>(given)) {
+        if (const auto reason = design::read_real_list(given.cast<std::string>(), &values)) refuse(option, *reason);
+    } else if (py::isinstance<py::float_>(given) || py::isinstance<py::int_>(given)) {
+        values.push_back(real_item(given, option));
+    } else {
+        for (const py::handle item : py::iter(given)) values.push_back(real_item(item, option));
+    }
+    return values;
+}
+
+std::vector<std::int32_t> integer_list(const py::handle& given, const char* option) {
+    std::vector<std::int32_t> values;
+    if (py::isinstance<py::str>(given)) {
+        if (const auto reason = design::read_integer_list(given.cast<std::string>(), &values)) refuse(option, *reason);
+    } else if (py::isinstance<py::int_>(given)) {
+        values.push_back(integer_item(given, option));
+    } else {
+        for (const py::handle item : py::iter(given)) values.push_back(integer_item(item, option));
+    }
+    return values;
+}
+
+struct Row {
+    design::Figures figures;
+    bool computed = false;
+};
+
+void compute_row(const design::DesignValues& v, Row& row) {
+    const design::Values values{v.FS, v.M, v.L, v.ALPHA};
+    const std::unique_ptr<design::Design> d = design::new_design();
+    if (!d || design::compute_design(values, *d) != design::Status::ok) return;
+    const design::Parameters& p = d->parameters;
+    row.computed = design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, row.figures) == design::Status::ok;
+}
+
+}  // namespace
+
+py::list sweep(const py::object& fs, const py::object& m, const py::object& l, const py::object& alpha,
+               std::optional<int> jobs) {
+    design::SweepPlan plan;
+    plan.FS = real_item(fs, "--fs");
+    if (const auto reason = design::check_fs(plan.FS)) refuse("--fs", *reason);
+    plan.M = integer_list(m, "-m");
+    plan.L = integer_list(l, "-l");
+    plan.ALPHA = real_list(alpha, "--alpha");
+    for (const std::int32_t value : plan.M)
+        if (const auto reason = design::check_samples(value)) refuse("-m", *reason);
+    for (const std::int32_t value : plan.L)
+        if (const auto reason = design::check_truncation(value)) refuse("-l", *reason);
+    for (const float value : plan.ALPHA)
+        if (const auto reason = design::check_alpha(value)) refuse("--alpha", *reason);
+    // M outermost, then L, then ALPHA; M*L > 512 left out, as rrc sweep does.
+    for (const std::int32_t M : plan.M)
+        for (const std::int32_t L : plan.L) {
+            if (design::check_product(M, L)) {
+                plan.skipped += static_cast<std::int64_t>(plan.ALPHA.size());
+                continue;
+            }
+            plan.pairs.emplace_back(M, L);
+        }
+    if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
+    const std::int64_t count = plan.designs();
+    std::vector<Row> rows(static_cast<std::size_t>(count));
+    {
+        py::gil_scoped_release unlocked;
+        const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+        const std::int64_t workers = std::clamp<std::int64_t>(jobs ? *jobs : processors, 1, std::max<std::int64_t>(count, 1));
+        std::atomic<std::int64_t> next{0};
+        auto work = [&] {
+            for (std::int64_t r = next++; r < count; r = next++) compute_row(plan.design(r), rows[static_cast<std::size_t>(r)]);
+        };
+        std::vector<std::thread> threads;
+        // A thread that cannot be started leaves its share to the others.
+        for (std::int64_t w = 1; w < workers; ++w) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work();
+        for (std::thread& thread : threads) thread.join();
+    }
+    const py::object loads = py::module_::import("json").attr("loads");
+    py::list out;
+    for (const Row& row : rows) {
+        if (!row.computed) {
+            PyErr_NoMemory();
+            throw py::error_already_set();
+        }
+        out.append(loads(design::figures_json(row.figures)));
+    }
+    return out;
+}
+
+}  // namespace rrcpy

@@ -1,0 +1,13 @@
+// rrcdesign.sweep: the rows of rrc sweep as dicts.
+#pragma once
+
+#include <optional>
+
+#include "python/design_object.h"
+
+namespace rrcpy {
+
+py::list sweep(const py::object& fs, const py::object& m, const py::object& l, const py::object& alpha,
+               std::optional<int> jobs);
+
+}  // namespace rrcpy

@@ -1,0 +1,127 @@
+#include "rrc/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include "app/version.h"
+#include "rrc/streams.h"
+
+namespace rrc {
+
+namespace {
+
+const char* const figures_footer = R"(Figures, on the continuous amplitude response
+  H(f) = g(0) + 2 sum_{j=1..N} g(j) cos(j x),  x = (2 pi f T) / M,  T = 1/FS,
+evaluated in double precision with correctly rounded cos and log10; the
+level is 20 log10|H(f)/H(0)|:
+  minus3db_frequency       the lowest f > 0 where the level falls to -3 dB
+  passband_ripple_db       highest minus lowest level on [0, (1-ALPHA) FS/2]
+  stopband_attenuation_db  minus the highest level on [(1+ALPHA) FS/2, M FS/2]
+  sidelobe_attenuation_db  the same beyond the first null above (1+ALPHA) FS/2
+  isi_peak_db, isi_total_db  the taps convolved with themselves, sampled every
+                           M samples off its centre: 20 log10 of the largest
+                           |sample| and 10 log10 of the sum of squares, both
+                           over the centre
+  noise_bandwidth          (M FS/2) sum g^2 / (sum g)^2
+  tap_energy, dc_gain, g0  sum g^2, sum g, the centre tap
+Search: H on 16 points per step of the response file's grid, 80 (2N+1)
+intervals up to M FS/2; the -3 dB crossing bisected to 1e-9 FS; every scan
+extreme within 0.01 dB of the best refined by golden-section search to
+1e-9 FS. A figure without a value prints as none (with the reason), or null
+in JSON. Numbers are the shortest decimals that read back to the same double.)";
+
+const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or start:stop:step, the values
+start + k step while they do not pass stop by more than 1e-9 step
+(0:1:0.05 ends at 1). Rows come M outermost, then L, then ALPHA, the same
+whatever --jobs is, each written as soon as it and every row before it are
+done. Combinations with M*L > 512 are skipped (one line on standard error
+says how many). csv: a header line, then one line per design, an empty
+field for a figure without a value. json: one JSON object per line, as
+rrc figures --json prints it.)";
+
+void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
+    command->add_option("--fs", invocation->fs, "Symbol rate FS, in [1e-30, 1e30]")->required()->type_name("FS");
+    command->add_option("-m", invocation->m, lists ? "Samples per symbol M, a LIST" : "Samples per symbol M, at least 1")
+        ->required()
+        ->type_name(lists ? "LIST" : "M");
+    command
+        ->add_option("-l", invocation->l,
+                     lists ? "Truncation L in symbols each side, a LIST" : "Truncation L in symbols each side; M*L <= 512")
+        ->required()
+        ->type_name(lists ? "LIST" : "L");
+    command
+        ->add_option("--alpha", invocation->alpha,
+                     lists ? "Excess bandwidth ALPHA, a LIST" : "Excess bandwidth ALPHA, in [0, 1]")
+        ->required()
+        ->type_name(lists ? "LIST" : "ALPHA");
+}
+
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocation) {
+    CLI::App app("rrc: square-root raised-cosine transmit filters for scripts: the design's three files, "
+                 "its figures, and sweeps of figures over many designs.",
+                 "rrc");
+    app.set_version_flag("--version", "rrc " RRCDESIGN_VERSION);
+    app.require_subcommand(1);
+    app.footer("Values are decimal: FS and ALPHA an optional sign, digits with an optional point and an optional "
+               "exponent e; M and L decimal integers. FS and ALPHA are rounded once to single precision. Exit "
+               "status: 0 done, 1 a file or stream could not be written, 2 a command line refused, 130 control-C.");
+
+    CLI::App* design = app.add_subcommand("design", "Write the list, subfilter and response files, byte for byte "
+                                                    "those of the rrcdesign dialogue");
+    add_design_values(design, invocation, false);
+    design->add_option("--list", invocation->list, "The [t, g(t)] list file")->capture_default_str()->type_name("F");
+    design->add_option("--subfilters", invocation->subfilters, "The subfilter file")
+        ->capture_default_str()
+        ->type_name("F");
+    design->add_option("--response", invocation->response, "The frequency response file")
+        ->capture_default_str()
+        ->type_name("F");
+    design->footer("Each file is written to a temporary file beside it and renamed into place; a name that is "
+                   "not a regular file (a FIFO, a device) is written directly.");
+
+    CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
+    add_design_values(figures, invocation, false);
+    figures->add_flag("--json", invocation->json, "One JSON object instead of one line per figure");
+    figures->footer(figures_footer);
+
+    CLI::App* sweep = app.add_subcommand("sweep", "Print the figures of every combination of the values, one row each");
+    add_design_values(sweep, invocation, true);
+    sweep->add_option("--jobs", invocation->jobs, "Designs computed at once (default: the number of processors)")
+        ->type_name("N");
+    sweep->add_option("--format", invocation->format, "Rows as csv or json")
+        ->check(CLI::IsMember({"csv", "json"}))
+        ->capture_default_str()
+        ->type_name("FORMAT");
+    sweep->add_option("-o", invocation->output, "Write the rows to FILE instead of standard output")
+        ->type_name("FILE");
+    sweep->footer(sweep_footer);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return write_standard_output(app.help());
+    } catch (const CLI::CallForAllHelp&) {
+        return write_standard_output(app.help("", CLI::AppFormatMode::All));
+    } catch (const CLI::CallForVersion& version) {
+        return write_standard_output(std::string(version.what()) + "\n");
+    } catch (const CLI::ParseError& error) {
+        return usage_error(one_line(error.what()));
+    }
+    if (design->parsed())
+        invocation->command = Command::design;
+    else if (figures->parsed())
+        invocation->command = Command::figures;
+    else
+        invocation->command = Command::sweep;
+    return std::nullopt;
+}
+
+}  // namespace rrc

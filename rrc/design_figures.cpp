@@ -1,0 +1,19 @@
+#include "rrc/design_figures.h"
+
+#include <memory>
+
+#include "design/design.h"
+
+namespace rrc {
+
+std::optional<design::Figures> figures_of(const design::DesignValues& values) {
+    const std::unique_ptr<design::Design> computed = design::new_design();
+    if (!computed) return std::nullopt;
+    if (design::compute_design({values.FS, values.M, values.L, values.ALPHA}, *computed) != design::Status::ok)
+        return std::nullopt;
+    design::Figures figures;
+    if (design::compute_figures(*computed, figures) != design::Status::ok) return std::nullopt;
+    return figures;
+}
+
+}  // namespace rrc

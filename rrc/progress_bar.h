@@ -1,0 +1,35 @@
+// The sweep's progress on standard error when it is a terminal: designs
+// done out of the total, the rate and the time left, redrawn in place.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace rrc {
+
+class ProgressBar {
+public:
+    // Shown only when standard error is a console.
+    explicit ProgressBar(std::int64_t total);
+    // Redraws when at least a tenth of a second has passed since the last
+    // drawing, or when `done` is the total.
+    void update(std::int64_t done);
+    // Clears the line (before output to the same terminal).
+    void clear();
+    // Ends the line, once, when something was drawn.
+    void finish();
+    bool shown() const { return shown_; }
+
+private:
+    bool shown_;
+    std::int64_t total_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_;
+    bool drawn_ = false;
+};
+
+// For the control-C handler: ends a line the bar has drawn on. Takes no
+// lock and no heap memory.
+void end_progress_line();
+
+}  // namespace rrc
