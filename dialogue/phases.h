@@ -18,11 +18,11 @@ bool acceptable_product(std::int32_t M, std::int32_t L);
 // The seven questions and the validation loop; gives the accepted set.
 design::Parameters run_dialogue();
 
-// Clears g, computes g(-N..N) and writes one list record per tap on unit 10.
+// Clears g, computes g(-N..N) and writes one list record per tap on the list unit.
 void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA, design::TapTable& g);
-// Writes the subfilter file (unit 8) from g.
+// Writes the subfilter file (subfilter unit) from g.
 void write_subfilters(std::int32_t M, std::int32_t N, const design::TapTable& g);
-// Writes the frequency response (unit 11) from g(0..N).
+// Writes the frequency response (response unit) from g(0..N).
 void write_response(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g);
 
 // The whole run between start_layer and finish_layer.
