@@ -9,6 +9,7 @@
 
 #include "app/version.h"
 #include "platform/platform.h"
+#include "textio/messages.h"
 
 namespace app {
 namespace {
@@ -49,10 +50,6 @@ constexpr const char* help_text =
     "\n"
     "rrcplot draws the files (rrcplot --help). Full description: man rrcdesign\n";
 
-// The status of a failed write, the same number as the program's own "error
-// during write".
-constexpr int write_failed = 38;
-
 int put_on_standard_output(const std::string& text) {
     const int code = platform::write(platform::standard_output(), text.data(), text.size());
     if (code == 0) return 0;
@@ -65,7 +62,7 @@ int put_on_standard_output(const std::string& text) {
     line += "\n";
     // Nothing more can be done when standard error fails too: the status tells.
     platform::write(platform::standard_error(), line.data(), line.size());
-    return write_failed;
+    return textio::message_write_error;  // the status of any failed write
 }
 
 }  // namespace

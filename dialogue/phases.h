@@ -20,16 +20,16 @@ design::Parameters run_dialogue();
 
 // Clears g and computes g(-N..N).
 void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA, design::TapTable& g);
-// Writes one list record per tap on unit 10.
+// Writes one list record per tap on the list unit.
 void write_pulse_list(std::int32_t M, std::int32_t N, const design::TapTable& g);
 // Starts computing the response levels from g(0..N) behind the list and
 // subfilter writes (on a worker thread, when one can be started); g must
 // not change until write_response has returned. A run that ends before
 // write_response drops them.
 void start_response_levels(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g);
-// Writes the subfilter file (unit 8) from g.
+// Writes the subfilter file (subfilter unit) from g.
 void write_subfilters(std::int32_t M, std::int32_t N, const design::TapTable& g);
-// Writes the frequency response (unit 11) from g(0..N), with the levels
+// Writes the frequency response (response unit) from g(0..N), with the levels
 // that start_response_levels began for the same design (started here when
 // it was not called).
 void write_response(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g);

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 #include "textio/input.h"
+#include "textio/messages.h"
 #include "textio/units.h"
 
 namespace textio {
@@ -24,25 +25,19 @@ constexpr char line_feed = '\n';
 constexpr char carriage_return = '\r';
 constexpr char control_z = 0x1A;
 
-constexpr int error_end_of_file = 24;
-constexpr int error_write = 38;
-constexpr int error_read = 39;
-constexpr int error_no_memory = 41;
-constexpr int error_no_buffer_memory = 98;
-
 int allocate_buffer(InputState& in) {
     if (in.buffer != nullptr) return 0;
     in.buffer = static_cast<char*>(platform::allocate(initial_capacity));
-    if (in.buffer == nullptr) return error_no_buffer_memory;
+    if (in.buffer == nullptr) return message_no_buffer_memory;
     in.capacity = initial_capacity;
     return 0;
 }
 
 int double_buffer(InputState& in) {
     std::size_t capacity = in.capacity * 2;
-    if (capacity < in.capacity) return error_no_buffer_memory;
+    if (capacity < in.capacity) return message_no_buffer_memory;
     char* buffer = static_cast<char*>(platform::reallocate(in.buffer, capacity));
-    if (buffer == nullptr) return error_no_buffer_memory;
+    if (buffer == nullptr) return message_no_buffer_memory;
     in.buffer = buffer;
     in.capacity = capacity;
     return 0;
@@ -54,14 +49,14 @@ int read_failure(Unit& unit, const platform::ReadResult& result) {
     switch (result.status) {
         case platform::ReadStatus::end_of_file:
         case platform::ReadStatus::broken_pipe:
-            return error_end_of_file;
+            return message_end_of_file;
         case platform::ReadStatus::aborted:
             // Control-C interrupted the read; its handler ends the process.
             platform::yield_processor();
-            return error_read;
+            return message_read_error;
         default:
             unit.system_error = result.system_error;
-            return error_read;
+            return message_read_error;
     }
 }
 
@@ -73,7 +68,7 @@ int settle_pending_line_end(Unit& unit) {
     Unit* output = node->pending_unit;
     node->pending_line_end = false;
     node->pending_unit = nullptr;
-    if (output != nullptr && platform::write(output->handle, &line_feed, 1) != 0) return error_write;
+    if (output != nullptr && platform::write(output->handle, &line_feed, 1) != 0) return message_write_error;
     return 0;
 }
 
@@ -92,7 +87,7 @@ int finish_record(InputState& in, std::size_t start, std::size_t line_feed_at) {
     in.record_end = end;
     if (end - start == 1 && in.buffer[start] == control_z) {
         in.position = end;
-        return error_end_of_file;
+        return message_end_of_file;
     }
     in.position = start;
     return 0;
@@ -156,7 +151,7 @@ int read_record(Unit& unit) {
             if (filled == 0) {
                 keep_unfinished_line(in, filled);
                 give_way_to_console_event(unit);
-                return error_end_of_file;
+                return message_end_of_file;
             }
             in.buffer[filled++] = line_feed;  // filled < capacity: a read was asked
         } else {
@@ -202,7 +197,7 @@ int read_text_field(std::int32_t number, char* variable, std::size_t length, std
     if (taken < width) {
         // A short record is completed with blanks.
         completed = static_cast<char*>(platform::allocate(width));
-        if (completed == nullptr) return end_statement(unit, error_no_memory, error_return);
+        if (completed == nullptr) return end_statement(unit, message_no_memory, error_return);
         std::memcpy(completed, field, taken);
         std::memset(completed + taken, ' ', width - taken);
         field = completed;

@@ -13,7 +13,7 @@
 
 #include "platform/memory.h"
 #include "platform/platform.h"
-#include "textio/catalogue.h"
+#include "textio/messages.h"
 #include "textio/traceback.h"
 #include "textio/units.h"
 
@@ -126,7 +126,7 @@ void write_system_error_line(int code) {
     if (text > 0) {
         used += text;
     } else {
-        const CatalogueEntry* entry = find_message(message_no_system_text);
+        const Message* entry = find_message(message_no_system_text);
         int body = std::snprintf(line + used, sizeof line - used - 2, entry->text, code);
         used += std::min(static_cast<std::size_t>(std::max(body, 0)), sizeof line - used - 3);
         line[used++] = '\r';
@@ -159,6 +159,27 @@ void on_processor_exception(platform::ExceptionKind kind, const platform::FaultC
 }
 
 }  // namespace
+
+int exception_message(platform::ExceptionKind kind) {
+    using platform::ExceptionKind;
+    switch (kind) {
+        case ExceptionKind::access_violation: return message_access_violation;
+        case ExceptionKind::datatype_misalignment: return message_datatype_misalignment;
+        case ExceptionKind::illegal_instruction: return message_illegal_instruction;
+        case ExceptionKind::privileged_instruction: return message_privileged_instruction;
+        case ExceptionKind::in_page_error: return message_in_page_error;
+        case ExceptionKind::int_divide_by_zero: return message_int_divide_by_zero;
+        case ExceptionKind::int_overflow: return message_int_overflow;
+        case ExceptionKind::float_divide_by_zero: return message_float_divide_by_zero;
+        case ExceptionKind::float_overflow: return message_float_overflow;
+        case ExceptionKind::float_underflow: return message_float_underflow;
+        case ExceptionKind::float_inexact: return message_float_inexact;
+        case ExceptionKind::float_invalid: return message_float_invalid;
+        case ExceptionKind::stack_overflow: return message_stack_overflow;
+        case ExceptionKind::unknown: break;
+    }
+    return message_unknown_exception;
+}
 
 void start_layer(int argc, char** argv) {
     static std::atomic<bool> started{false};
@@ -196,8 +217,8 @@ void unit_error(Unit& unit, int error) {
     int number = static_cast<int>(unit.number);
     if (unit.opening) {
         discard_unit(&unit);
-    } else if (error != 40 && !unit.closed) {
-        // 40: the unit belongs to the statement already under way; a closed
+    } else if (error != message_recursive_io && !unit.closed) {
+        // A recursive statement: the unit belongs to the statement already under way; a closed
         // unit stays with the closing.
         release_unit(&unit);
     }
@@ -206,7 +227,7 @@ void unit_error(Unit& unit, int error) {
 
 void report_diagnostic(int number, ...) {
     wait_for_event_to_end_process();
-    const CatalogueEntry* entry = find_message(number);
+    const Message* entry = find_message(number);
     std::int32_t severity = entry != nullptr ? entry->severity : severity_severe;
     const char* text = entry != nullptr ? entry->text : "";
     // A report made while the layer ends comes without traceback, and a

@@ -14,9 +14,12 @@ int finish_layer();
 // Reports an error against a unit; a severe error ends the process.
 void unit_error(Unit& unit, int error);
 
-// Reports catalogue message `number`, its template filled with the
+// Reports message `number` of the table (messages.h), its text filled with the
 // arguments (printf rules); a severe message ends the process.
 void report_diagnostic(int number, ...);
+
+// The severe message that reports a processor exception of this kind.
+int exception_message(platform::ExceptionKind kind);
 
 // The console control handler: 0 control-C, 1 control-BREAK, 2 window-CLOSE.
 // Reports the event and ends the process with its number as status; once

@@ -2,13 +2,11 @@
 #include <algorithm>
 
 #include "textio/edit_fields.h"
+#include "textio/messages.h"
 #include "textio/record_writer.h"
 
 namespace textio {
 namespace {
-
-constexpr int error_type_mismatch = 61;
-constexpr int error_no_data_descriptor = 105;
 
 bool is_data_descriptor(FormatKind kind) {
     return kind == FormatKind::a || kind == FormatKind::aw || kind == FormatKind::iw ||
@@ -62,7 +60,7 @@ int run_format(OutputState& out, bool items_left, bool* finished) {
                 }
                 if (out.reversion_point > format.size() ||
                     !has_data_descriptor(format.subspan(out.reversion_point))) {
-                    return error_no_data_descriptor;
+                    return message_no_data_descriptor;
                 }
                 // Reversion: the record ends and the program resumes after begin.
                 const int error = emit_record(out);
@@ -85,22 +83,22 @@ int edit_item(OutputState& out, const IoItem& item) {
     std::size_t width = static_cast<std::size_t>(std::max(entry.width, std::int32_t{0}));
     switch (entry.kind) {
         case FormatKind::a:
-            if (item.kind != ItemKind::text) return error_type_mismatch;
+            if (item.kind != ItemKind::text) return message_type_mismatch;
             width = item.text.size();
             break;
         case FormatKind::aw:
-            if (item.kind != ItemKind::text) return error_type_mismatch;
+            if (item.kind != ItemKind::text) return message_type_mismatch;
             break;
         case FormatKind::iw:
-            if (item.kind != ItemKind::int32) return error_type_mismatch;
+            if (item.kind != ItemKind::int32) return message_type_mismatch;
             break;
         case FormatKind::ew:
             if (item.kind != ItemKind::real32 && item.kind != ItemKind::real64) {
-                return error_type_mismatch;
+                return message_type_mismatch;
             }
             break;
         default:
-            return error_type_mismatch;
+            return message_type_mismatch;
     }
     const int error = reserve_record(out, out.position + width);
     if (error != 0) return error;

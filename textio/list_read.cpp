@@ -7,15 +7,12 @@
 
 #include "platform/memory.h"
 #include "textio/input.h"
+#include "textio/messages.h"
 #include "textio/text_to_number.h"
 #include "textio/units.h"
 
 namespace textio {
 namespace {
-
-constexpr int error_no_memory = 41;
-constexpr int error_syntax = 59;
-constexpr int error_conversion = 64;
 
 // Holds a quoted constant: at most 2049 characters.
 constexpr std::size_t value_buffer_size = 2050;
@@ -70,7 +67,7 @@ int scan_quoted_constant(ListScan& scan) {
     std::size_t copied = 0;
     for (;;) {
         if (scan.position >= record_end(scan)) {
-            if (read_record(*scan.unit) != 0) return error_syntax;
+            if (read_record(*scan.unit) != 0) return message_list_syntax;
             scan.position = scan.unit->in.position;
             continue;
         }
@@ -79,10 +76,10 @@ int scan_quoted_constant(ListScan& scan) {
             if (scan.position < record_end(scan) && record(scan)[scan.position] == delimiter) {
                 ++scan.position;
             } else {
-                return error_conversion;
+                return message_conversion;
             }
         }
-        if (copied == value_buffer_size - 1) return error_syntax;
+        if (copied == value_buffer_size - 1) return message_list_syntax;
         scan.value_buffer[copied++] = c;
     }
 }
@@ -126,16 +123,16 @@ int scan_value(ListScan& scan) {
         }
         if (c == '\'' || c == '"') return scan_quoted_constant(scan);
         if (c == '(') {
-            if (scan.inside_parentheses) return error_syntax;
+            if (scan.inside_parentheses) return message_list_syntax;
             scan.inside_parentheses = true;
             ++scan.position;
             if (int error = skip_to_value(scan)) return error;
             continue;
         }
-        if (c == ')') return error_syntax;
+        if (c == ')') return message_list_syntax;
         if (is_logical_letter(c) ||
             (c == '.' && scan.position + 1 < end && is_logical_letter(bytes[scan.position + 1]))) {
-            return error_conversion;
+            return message_conversion;
         }
 
         // A numeric token.
@@ -153,18 +150,18 @@ int scan_value(ListScan& scan) {
                 digit_expected = false;
                 sign_just_seen = false;
             } else if (b == '+' || b == '-') {
-                if (sign_just_seen) return error_syntax;
+                if (sign_just_seen) return message_list_syntax;
                 sign_just_seen = true;
                 digit_expected = true;
             } else if (b == '.') {
-                if (point_seen) return error_syntax;
+                if (point_seen) return message_list_syntax;
                 point_seen = true;
             } else if (b == 'D' || b == 'E' || b == 'Q' || b == 'd' || b == 'e' || b == 'q') {
-                if (exponent_seen || digit_expected) return error_syntax;
+                if (exponent_seen || digit_expected) return message_list_syntax;
                 exponent_seen = true;
             } else if (b == 'I' || b == 'N' || b == 'i' || b == 'n') {
                 bool leading = at == start || (at == start + 1 && (bytes[start] == '+' || bytes[start] == '-'));
-                if (!leading) return error_syntax;
+                if (!leading) return message_list_syntax;
                 at = word_token_end(scan, at + 1, at);
                 word = true;
                 break;
@@ -174,16 +171,16 @@ int scan_value(ListScan& scan) {
                 repeat = true;
                 break;
             } else {
-                return error_syntax;
+                return message_list_syntax;
             }
         }
 
         if (repeat) {
             // A repeat count: r*value or r* (a null value).
-            if (at == start || scan.repeat_seen) return error_syntax;
-            if (digit_expected) return error_syntax;
+            if (at == start || scan.repeat_seen) return message_list_syntax;
+            if (digit_expected) return message_list_syntax;
             if (text_to_int32(bytes + start, at - start, &scan.repeat_count) != conversion_done)
-                return error_conversion;
+                return message_conversion;
             scan.repeat_seen = true;
             scan.position = at + 1;
             if (scan.position >= end) {
@@ -203,7 +200,7 @@ int scan_value(ListScan& scan) {
             continue;
         }
 
-        if (!word && digit_expected) return error_syntax;
+        if (!word && digit_expected) return message_list_syntax;
         scan.token_start = start;
         scan.token_length = at - start;
         scan.integer_looking = word || (!point_seen && !exponent_seen);
@@ -219,10 +216,10 @@ int store_value(ListScan& scan, NumberKind kind, void* variable) {
     if (kind == NumberKind::int32) {
         std::int32_t value = 0;
         if (scan.integer_looking) {
-            if (text_to_int32(token, length, &value) != conversion_done) return error_conversion;
+            if (text_to_int32(token, length, &value) != conversion_done) return message_conversion;
         } else {
             double real = 0.0;
-            if (text_to_real(token, length, 8, &real) != conversion_done) return error_conversion;
+            if (text_to_real(token, length, 8, &real) != conversion_done) return message_conversion;
             // Truncated toward zero; out of range (NaN too) gives the
             // most negative integer, without error.
             if (real > -2147483649.0 && real < 2147483648.0) {
@@ -235,7 +232,7 @@ int store_value(ListScan& scan, NumberKind kind, void* variable) {
         return 0;
     }
     float real = 0.0f;
-    if (text_to_real(token, length, 4, &real) != conversion_done) return error_conversion;
+    if (text_to_real(token, length, 4, &real) != conversion_done) return message_conversion;
     std::memcpy(variable, &real, sizeof real);
     return 0;
 }
@@ -255,7 +252,7 @@ int read_list_value(std::int32_t number, NumberKind kind, void* variable, bool e
     char* value_buffer = static_cast<char*>(platform::allocate(value_buffer_size));
     if (value_buffer == nullptr) {
         unit->in.strip_all_cr = false;
-        return end_statement(unit, error_no_memory, error_return);
+        return end_statement(unit, message_no_memory, error_return);
     }
 
     ListScan scan{unit, value_buffer};

@@ -5,6 +5,7 @@
 
 #include "textio/device_names.h"
 #include "textio/diagnostics.h"
+#include "textio/messages.h"
 #include "textio/units.h"
 
 namespace textio {
@@ -26,16 +27,16 @@ std::string_view trimmed_name(const char* field, std::size_t length) {
 int error_of(const platform::OpenResult& result, Unit* unit) {
     switch (result.failure) {
         case platform::OpenFailure::none: return 0;
-        case platform::OpenFailure::not_found: return 29;
-        case platform::OpenFailure::invalid_name: return 43;
-        case platform::OpenFailure::exists: return 10;
-        case platform::OpenFailure::access_denied: return 9;
-        case platform::OpenFailure::sharing_violation: return 9;
-        case platform::OpenFailure::no_device: return 42;
+        case platform::OpenFailure::not_found: return message_file_not_found;
+        case platform::OpenFailure::invalid_name: return message_bad_file_name;
+        case platform::OpenFailure::exists: return message_cannot_overwrite;
+        case platform::OpenFailure::access_denied: return message_access_denied;
+        case platform::OpenFailure::sharing_violation: return message_access_denied;
+        case platform::OpenFailure::no_device: return message_no_device;
         case platform::OpenFailure::other: break;
     }
     unit->system_error = result.system_error;
-    return 30;
+    return message_open_failure;
 }
 
 int fail_open(Unit* unit, int error, bool error_return) {
@@ -52,7 +53,8 @@ int fail_open(Unit* unit, int error, bool error_return) {
 int open_unit(std::int32_t number, const char* name_field, std::size_t length, OpenStatus, bool error_return) {
     Unit* unit = nullptr;
     int error = acquire_unit_record(number, &unit);
-    if (error == 40 || unit == nullptr) return end_statement(unit, error == 0 ? 41 : error, error_return);
+    if (error == message_recursive_io || unit == nullptr)
+        return end_statement(unit, error == 0 ? message_no_memory : error, error_return);
     // A unit connected before is closed and connected anew.
     if (unit->connected && !unit->standard_handle && unit->handle != platform::no_handle)
         platform::close(unit->handle);
@@ -122,16 +124,7 @@ int open_unit(std::int32_t number, const char* name_field, std::size_t length, O
         unit->handle = opened.handle;
     }
 
-    unit->handle_kind = platform::handle_kind(unit->handle);
-    unit->disk_file = unit->handle_kind == platform::HandleKind::disk_file;
-    unit->access = Access::sequential;
-    unit->form = Form::formatted;
-    unit->record_type = RecordType::stream_crlf;
-    unit->carriage_control = CarriageControl::list;
-    unit->block_size = 131072;
-    unit->record_length = 132;
-    unit->record_length_defaulted = true;
-    unit->out.line_width = 80;
+    set_unit_defaults(*unit);
     // Formatted, sequential and not appending: an existing file is cut right
     // behind the first record written to it.
     unit->truncate_at_first_write = unit->disk_file;

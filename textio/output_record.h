@@ -10,6 +10,9 @@
 
 namespace textio {
 
+// List-directed records wrap at 80 characters.
+inline constexpr int default_line_width = 80;
+
 enum class LastItemKind { none, text, number };
 enum class StatementKind { none, formatted, list_directed };
 
@@ -29,7 +32,7 @@ struct OutputState {
     char terminator[2] = {'\r', '\n'};
     int terminator_length = 2;
     // list-directed fields
-    int line_width = 80;
+    int line_width = default_line_width;
     bool fresh_record = true;
     LastItemKind last_item = LastItemKind::none;
     // the statement under way

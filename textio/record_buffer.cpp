@@ -20,11 +20,11 @@ void* reallocate(void* block, std::size_t size) { return std::realloc(block, siz
 
 int append_record(void* context, const char* bytes, std::size_t count) {
     RecordBuffer& buffer = *static_cast<RecordBuffer*>(context);
-    if (count > SIZE_MAX / 2 - buffer.size) return record_buffer_no_memory;
+    if (count > SIZE_MAX / 2 - buffer.size) return message_no_buffer_memory;
     if (buffer.size + count > buffer.capacity) {
         const std::size_t capacity = std::max(2 * buffer.capacity, buffer.size + count);
         char* grown = static_cast<char*>(std::realloc(buffer.bytes, capacity));
-        if (grown == nullptr) return record_buffer_no_memory;
+        if (grown == nullptr) return message_no_buffer_memory;
         buffer.bytes = grown;
         buffer.capacity = capacity;
     }
@@ -47,7 +47,7 @@ int run_statement(RecordBuffer& buffer, StatementKind kind, Place place) {
     if (error == 0) return 0;
     buffer.size = size_before;
     // The record writers report running out of memory for a record as 66.
-    return error == record_overflow ? record_buffer_no_memory : error;
+    return error == record_overflow ? message_no_buffer_memory : error;
 }
 
 // The items with the last one marked, so that the statement ends there.

@@ -10,6 +10,7 @@
 
 #include "textio/format_program.h"
 #include "textio/io_item.h"
+#include "textio/messages.h"
 #include "textio/output_record.h"
 
 namespace textio {
@@ -27,14 +28,10 @@ void open_record_buffer(RecordBuffer& buffer);
 // Frees both the bytes and the record state; the buffer is empty again.
 void release_record_buffer(RecordBuffer& buffer);
 
-// The error number when memory runs out: the statements' only failure with
-// the program's own items and formats (others, such as an item that does not
-// fit its edit descriptor, keep their numbers).
-inline constexpr int record_buffer_no_memory = 98;
-
 // One list-directed statement of the items (the item marked last ends it,
-// or else the last one given). 0, or an error number: 98 when memory ran
-// out (the records before the statement are kept whole).
+// or else the last one given). 0, or an error number: message_no_buffer_memory
+// when memory ran out, the statements' only failure with the program's own
+// items and formats (the records before the statement are kept whole).
 int buffer_list_write(RecordBuffer& buffer, std::span<const IoItem> items);
 // One formatted statement of the items under the format program, likewise.
 int buffer_formatted_write(RecordBuffer& buffer, FormatProgram format, std::span<const IoItem> items);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "textio/messages.h"
 #include "textio/output.h"
 #include "textio/record_writer.h"
 #include "textio/units.h"
@@ -16,12 +17,6 @@ namespace {
 // One thread runs every statement, and statements do not nest: the unit of
 // the statement under way is the layer's single current output unit.
 Unit* statement_unit = nullptr;
-
-constexpr int error_open_failure = 30;
-constexpr int error_read_only = 47;
-constexpr int error_no_buffer_memory = 98;
-// Items handed over with no output statement under way.
-constexpr int error_no_statement = 40;
 
 // The unit's sink: each finished record is one write to its file.
 int put_unit_record(void* unit, const char* bytes, std::size_t count) {
@@ -36,13 +31,13 @@ int start_output_statement(std::int32_t number, StatementKind kind, bool error_r
     const int error = acquire_unit(number, &taken);
     if (error != 0) return end_statement(taken, error, error_return);
     // No unit to write to (the table reports this as an error of its own).
-    if (taken == nullptr) return end_statement(nullptr, error_open_failure, error_return);
+    if (taken == nullptr) return end_statement(nullptr, message_open_failure, error_return);
     OutputState& out = taken->out;
     out.error_return = error_return;
-    if (taken->read_only) return end_statement(taken, error_read_only, error_return);
+    if (taken->read_only) return end_statement(taken, message_read_only, error_return);
     if (out.buffer == nullptr) {
         out.buffer = static_cast<char*>(platform::allocate(initial_record_capacity));
-        if (out.buffer == nullptr) return end_statement(taken, error_no_buffer_memory, error_return);
+        if (out.buffer == nullptr) return end_statement(taken, message_no_buffer_memory, error_return);
         out.capacity = initial_record_capacity;
     }
     out.reallocate = platform::reallocate;
@@ -61,9 +56,11 @@ int end_output_statement(Unit& unit, int error) {
 
 Unit* output_statement_unit() { return statement_unit; }
 
+// Items handed over with no output statement under way are reported as a
+// recursive I/O operation.
 int put_next_item(const IoItem& item) {
     Unit* unit = statement_unit;
-    if (unit == nullptr) return error_no_statement;
+    if (unit == nullptr) return message_recursive_io;
     switch (unit->out.statement) {
         case StatementKind::formatted:
             return put_formatted_item(*unit, item);
@@ -72,7 +69,7 @@ int put_next_item(const IoItem& item) {
         case StatementKind::none:
             break;
     }
-    return error_no_statement;
+    return message_recursive_io;
 }
 
 }  // namespace textio

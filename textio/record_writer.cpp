@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/messages.h"
+
 namespace textio {
 namespace {
-
-constexpr int error_record_overflow = 66;
 
 void begin_blank_record(OutputState& out, std::size_t used) {
     if (out.buffer != nullptr) std::memset(out.buffer, ' ', std::min(used, out.capacity));
@@ -34,10 +34,10 @@ int reserve_record(OutputState& out, std::size_t end) {
     if (end <= out.capacity) return 0;
     const std::size_t shortfall = end - out.capacity;
     const std::size_t growth = std::max({shortfall, std::size_t{512}, out.capacity / 8});
-    if (growth > SIZE_MAX - out.capacity) return error_record_overflow;
+    if (growth > SIZE_MAX - out.capacity) return message_record_overflow;
     const std::size_t capacity = out.capacity + growth;
     char* buffer = static_cast<char*>(out.reallocate(out.buffer, capacity));
-    if (buffer == nullptr) return error_record_overflow;
+    if (buffer == nullptr) return message_record_overflow;
     std::memset(buffer + out.capacity, ' ', growth);
     out.buffer = buffer;
     out.capacity = capacity;
@@ -50,7 +50,7 @@ void advance_record(OutputState& out, std::size_t count) {
 }
 
 int place_in_record(OutputState& out, const char* bytes, std::size_t count) {
-    if (count > SIZE_MAX - out.position) return error_record_overflow;
+    if (count > SIZE_MAX - out.position) return message_record_overflow;
     const int error = reserve_record(out, out.position + count);
     if (error != 0) return error;
     if (count > 0) std::memcpy(out.buffer + out.position, bytes, count);

@@ -14,6 +14,13 @@
 
 namespace textio {
 
+// What every unit of this program has, besides the record state's line width
+// (output_record.h): formatted sequential stream records ended by CR LF, a
+// record length of 132 that nobody set, and records written in pieces of at
+// most 128 KiB. set_unit_defaults (units.h) puts them back on a unit.
+inline constexpr std::int32_t default_record_length = 132;
+inline constexpr std::int32_t default_block_size = 131072;
+
 struct Unit;
 
 // Shared by the console input and output units when standard input is a
@@ -83,9 +90,9 @@ struct Unit {
     Form form = Form::formatted;
     RecordType record_type = RecordType::stream_crlf;
     CarriageControl carriage_control = CarriageControl::list;
-    std::int32_t record_length = 132;
+    std::int32_t record_length = default_record_length;
     bool record_length_defaulted = true;
-    std::int32_t block_size = 131072;
+    std::int32_t block_size = default_block_size;
     int system_error = 0;  // kept for the system error line of a diagnostic
     OutputState out;
     InputState in;

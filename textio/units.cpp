@@ -12,6 +12,7 @@
 
 #include "platform/memory.h"
 #include "textio/diagnostics.h"
+#include "textio/messages.h"
 
 namespace textio {
 namespace {
@@ -70,24 +71,6 @@ Unit* next_hashed_unit(bool first, std::int32_t after, std::int32_t below) {
     return best;
 }
 
-// Properties every unit of this program has: formatted sequential stream
-// records ended by CR LF, record length 132 (defaulted), line width 80.
-void fill_defaults(Unit* unit) {
-    unit->access = Access::sequential;
-    unit->form = Form::formatted;
-    unit->record_type = RecordType::stream_crlf;
-    unit->carriage_control = CarriageControl::list;
-    unit->record_length = 132;
-    unit->record_length_defaulted = true;
-    unit->block_size = 131072;
-    unit->out.line_width = 80;
-    unit->out.terminator[0] = '\r';
-    unit->out.terminator[1] = '\n';
-    unit->out.terminator_length = 2;
-    unit->handle_kind = platform::handle_kind(unit->handle);
-    unit->disk_file = unit->handle_kind == platform::HandleKind::disk_file;
-}
-
 void connect_console_unit(Unit* unit) {
     if (unit->number == console_output_unit) {
         unit->handle = platform::standard_output();
@@ -98,7 +81,7 @@ void connect_console_unit(Unit* unit) {
     }
     unit->has_name = true;
     unit->standard_handle = true;
-    fill_defaults(unit);
+    set_unit_defaults(*unit);
     if (unit->number == console_output_unit || unit->handle_kind == platform::HandleKind::console)
         unit->node = &console_node;
     unit->connected = true;
@@ -132,6 +115,22 @@ void take_lock(Unit* unit) {
 
 }  // namespace
 
+void set_unit_defaults(Unit& unit) {
+    unit.access = Access::sequential;
+    unit.form = Form::formatted;
+    unit.record_type = RecordType::stream_crlf;
+    unit.carriage_control = CarriageControl::list;
+    unit.record_length = default_record_length;
+    unit.record_length_defaulted = true;
+    unit.block_size = default_block_size;
+    unit.out.line_width = default_line_width;
+    unit.out.terminator[0] = '\r';
+    unit.out.terminator[1] = '\n';
+    unit.out.terminator_length = 2;
+    unit.handle_kind = platform::handle_kind(unit.handle);
+    unit.disk_file = unit.handle_kind == platform::HandleKind::disk_file;
+}
+
 void prepare_unit_table() {
     std::lock_guard<std::mutex> guard(table_mutex);
     for (std::int32_t number : {console_input_unit, console_output_unit}) {
@@ -153,8 +152,8 @@ int acquire_unit_record(std::int32_t number, Unit** result) {
         if (unit == nullptr) unit = create_unit(number);
     }
     *result = unit;
-    if (unit == nullptr) return 41;
-    if (held_by_this_thread(unit)) return 40;
+    if (unit == nullptr) return message_no_memory;
+    if (held_by_this_thread(unit)) return message_recursive_io;
     take_lock(unit);
     return 0;
 }
@@ -168,12 +167,12 @@ int acquire_unit(std::int32_t number, Unit** result) {
             unit = create_unit(number);
             if (unit == nullptr) {
                 *result = nullptr;
-                return 41;
+                return message_no_memory;
             }
         }
     }
     *result = unit;
-    if (held_by_this_thread(unit)) return 40;
+    if (held_by_this_thread(unit)) return message_recursive_io;
     // The unit's state is looked at only under its lock: the closing at the
     // end of the run changes it under the lock and keeps the lock.
     take_lock(unit);
@@ -184,7 +183,7 @@ int acquire_unit(std::int32_t number, Unit** result) {
     }
     // This program writes only to units it opened; anything else is an open
     // failure of a unit without a name.
-    return 30;
+    return message_open_failure;
 }
 
 void release_unit(Unit* unit) {
@@ -203,8 +202,8 @@ int end_statement(Unit* unit, int error, bool error_return) {
         }
         return error;
     }
-    // 40: the unit belongs to the statement already under way.
-    if (error != 40) release_unit(unit);
+    // A recursive statement: the unit belongs to the statement already under way.
+    if (error != message_recursive_io) release_unit(unit);
     return error;
 }
 
@@ -234,7 +233,7 @@ void connect_console_input_to(platform::Handle handle) {
     unit->name = "CONIN$";
     unit->has_name = true;
     unit->standard_handle = true;
-    fill_defaults(unit);
+    set_unit_defaults(*unit);
     unit->node = unit->handle_kind == platform::HandleKind::console ? &console_node : nullptr;
     unit->connected = true;
 }
@@ -257,7 +256,7 @@ void close_unit(Unit* unit) {
         int code = platform::close(unit->handle);
         unit->handle = platform::no_handle;
         unit->connected = false;
-        if (code != 0) unit_error(*unit, 28);
+        if (code != 0) unit_error(*unit, message_close_error);
     }
     unit->connected = false;
 }
@@ -289,14 +288,14 @@ int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
         if (code != 0) {
             unit.system_error = code;
             take_back(unit, done);
-            return 38;
+            return message_write_error;
         }
     } while (done < count);
     if (unit.truncate_at_first_write) {
         int code = platform::set_end_of_file(unit.handle);
         if (code != 0) {
             unit.system_error = code;
-            return 38;
+            return message_write_error;
         }
         unit.truncate_at_first_write = false;
     }
@@ -308,7 +307,7 @@ int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
 // A signal that ends the process waits until the record is whole, with the
 // old tail cut after the first one.
 int put_record(Unit& unit, const char* bytes, std::size_t count) {
-    if (unit.read_only) return 47;
+    if (unit.read_only) return message_read_only;
     platform::hold_termination();
     const int error = hand_over_record(unit, bytes, count);
     platform::release_termination();

@@ -15,6 +15,10 @@ inline constexpr std::size_t longest_unit_name = UnitName::capacity;
 
 enum class OpenStatus { unknown };
 
+// Gives a unit the properties every unit of this program has (unit.h), and
+// the kind of its handle.
+void set_unit_defaults(Unit& unit);
+
 // Prepares the slots of the console units (called by start_layer).
 void prepare_unit_table();
 

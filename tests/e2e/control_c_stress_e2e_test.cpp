@@ -21,61 +21,26 @@
 
 #include <gtest/gtest.h>
 
-#include "hostile_run.h"
+#include "run_program.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Ended {
-    int status = -1;
-    int term_signal = 0;
-    std::string err;
-};
-
 // Starts the largest design in `dir` and sends SIGINT after `delay` (none
-// when negative). The child holds SIGINT blocked across exec: no program can
+// when negative). SIGINT is held blocked across the start: no program can
 // take a signal while the system loader runs, and a shell's control-C at
 // that moment kills any program; from main on the program has it pending.
-Ended run_interrupted(const std::string& dir, Clock::duration delay) {
-    const std::string input = dir + "/.stdin";
-    e2e::write_file(input, e2e::largest_design());
-    int err_pipe[2];
-    int exec_pipe[2];
-    if (pipe(err_pipe) != 0 || pipe2(exec_pipe, O_CLOEXEC) != 0) std::abort();
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_streams(dir.c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
-        close(exec_pipe[0]);
-        sigset_t interrupt;
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        sigprocmask(SIG_BLOCK, &interrupt, nullptr);
-        execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err_pipe[1]);
-    close(exec_pipe[1]);
-    // The close-on-exec pipe reads its end once the program is started.
-    char ignored;
-    while (read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
-    }
-    close(exec_pipe[0]);
-    const Clock::time_point started = Clock::now();
-    Ended ended;
-    std::thread reader([&] { ended.err = e2e::read_all(err_pipe[0]); });
+e2e::RunResult run_interrupted(const std::string& dir, Clock::duration delay) {
+    e2e::RunOptions options;
+    options.out = e2e::OutputTo::null;
+    options.blocked_signal = SIGINT;
+    e2e::Running program(dir, e2e::largest_design(), options);
     if (delay >= Clock::duration::zero()) {
-        std::this_thread::sleep_until(started + delay);
-        kill(child, SIGINT);
+        std::this_thread::sleep_until(program.started() + delay);
+        program.send(SIGINT);
     }
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    reader.join();
-    close(err_pipe[0]);
-    if (WIFEXITED(wait_status)) ended.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) ended.term_signal = WTERMSIG(wait_status);
-    return ended;
+    return program.finish();
 }
 
 // Empty when the report is exactly the control-C report; else what is wrong.
@@ -114,7 +79,7 @@ TEST(ControlCStress, EveryRunReportsExactlyOnceAndLeavesWholeRecords) {
     {
         e2e::TempDir dir;
         const Clock::time_point before = Clock::now();
-        const Ended run = run_interrupted(dir.path(), Clock::duration(-1));
+        const e2e::RunResult run = run_interrupted(dir.path(), Clock::duration(-1));
         whole = Clock::now() - before;
         ASSERT_EQ(run.status, 0);
         ASSERT_EQ(run.err, "");
@@ -128,7 +93,7 @@ TEST(ControlCStress, EveryRunReportsExactlyOnceAndLeavesWholeRecords) {
         const auto delay = std::chrono::microseconds(moment(random));
         SCOPED_TRACE("run " + std::to_string(i) + ", control-C after " + std::to_string(delay.count()) + " us");
         e2e::TempDir dir;
-        const Ended run = run_interrupted(dir.path(), delay);
+        const e2e::RunResult run = run_interrupted(dir.path(), delay);
         ASSERT_EQ(run.term_signal, 0);
         ASSERT_EQ(run.status, 0) << run.err;
         bool complete = true;

@@ -9,57 +9,27 @@
 
 namespace {
 
-struct ChildResult {
-    std::string out;
-    std::string err;
-    int status = -1;
-    int term_signal = 0;
-};
-
 // Runs the fault program with one argument; with a signal, sends it once the
 // program has said it is ready, then closes its standard input.
-ChildResult run_fault_program(const std::string& mode, int signal_number = 0) {
-    int in_pipe[2];
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) std::abort();
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_pipes(in_pipe, out_pipe, err_pipe);
-        execl(FAULT_PROGRAM_BINARY, "fault_program", mode.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    ChildResult result;
-    std::thread err_reader([&] { result.err = e2e::read_all(err_pipe[0]); });
+e2e::RunResult run_fault_program(const std::string& mode, int signal_number = 0) {
+    e2e::TempDir dir;
+    e2e::RunOptions options;
+    options.binary = FAULT_PROGRAM_BINARY;
+    options.arguments = {mode};
+    options.input_from = e2e::InputFrom::by_test;
+    e2e::Running program(dir.path(), "", options);
     if (signal_number != 0) {
-        char buffer[64];
-        while (result.out.find("ready\n") == std::string::npos) {
-            ssize_t got = ::read(out_pipe[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            result.out.append(buffer, static_cast<std::size_t>(got));
-        }
-        kill(child, signal_number);
+        program.await_output("ready\n");
+        program.send(signal_number);
     }
-    result.out += e2e::read_all(out_pipe[0]);
-    err_reader.join();
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) result.term_signal = WTERMSIG(wait_status);
-    return result;
+    return program.finish();
 }
 
 // image (17), PC (16 hex digits), routine, line and source unknown.
 const std::regex traceback_row("[^\n]{17}  [0-9A-F]{16}  Unknown {15}Unknown  Unknown\n");
 const std::regex own_row("fault_program {4}  [0-9A-F]{16}  Unknown {15}Unknown  Unknown\n");
 
-void expect_report(const ChildResult& result, const std::string& first_line, int status) {
+void expect_report(const e2e::RunResult& result, const std::string& first_line, int status) {
     EXPECT_EQ(result.term_signal, 0);
     EXPECT_EQ(result.status, status);
     ASSERT_EQ(result.err.substr(0, first_line.size()), first_line) << result.err;
@@ -86,13 +56,13 @@ TEST(ProcessorFault, IsReportedWithTracebackAndItsNumberAsStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ChildResult result = run_fault_program(c.mode);
+        e2e::RunResult result = run_fault_program(c.mode);
         expect_report(result, c.line, c.status);
     }
 }
 
 TEST(ProcessorFault, DeepStackEndsTheTableWithTheOverflowNotice) {
-    ChildResult result = run_fault_program("stack");
+    e2e::RunResult result = run_fault_program("stack");
     const std::string notice = "\nStack trace buffer overflow; further frames not shown.\n";
     ASSERT_GE(result.err.size(), notice.size());
     EXPECT_EQ(result.err.substr(result.err.size() - notice.size()), notice);
@@ -103,7 +73,7 @@ TEST(ProcessorFault, DeepStackEndsTheTableWithTheOverflowNotice) {
 TEST(ProcessorFault, FaultingRoutineIsTheFirstRow) {
     // The row below the header is the faulting instruction in the program's
     // own image, not a frame of the handler.
-    ChildResult result = run_fault_program("access");
+    e2e::RunResult result = run_fault_program("access");
     std::size_t header = result.err.find(e2e::traceback_header);
     ASSERT_NE(header, std::string::npos);
     std::string first_row = result.err.substr(header + e2e::traceback_header.size(), 17);
@@ -123,7 +93,7 @@ TEST(ConsoleEvent, EndsTheRunWithItsReportAndKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        ChildResult result = run_fault_program("wait", c.signal_number);
+        e2e::RunResult result = run_fault_program("wait", c.signal_number);
         ASSERT_EQ(result.out, "ready\n");
         EXPECT_EQ(result.term_signal, 0);
         EXPECT_EQ(result.status, c.status);
@@ -135,12 +105,12 @@ TEST(ConsoleEvent, EndsTheRunWithItsReportAndKind) {
 }
 
 TEST(SevereReport, EndsTheProcessWithTheMessageNumber) {
-    ChildResult result = run_fault_program("severe");
+    e2e::RunResult result = run_fault_program("severe");
     expect_report(result, "quill: severe (29): file not found, unit 10, file /nowhere/x.txt\r\n", 29);
 }
 
 TEST(NormalEnd, WritesNothingAndEndsWithZero) {
-    ChildResult result = run_fault_program("none");
+    e2e::RunResult result = run_fault_program("none");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
 }

@@ -10,7 +10,6 @@
 // means. The model is checked against the seam's own count of the run.
 #include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,73 +28,29 @@
 
 #include "run_program.h"
 
-extern char** environ;
-
 namespace {
 
 // ---- running the program -----------------------------------------------------
 
-struct Outputs {
-    int status = -1;  // exit status; -1 when ended by a signal
-    int term_signal = 0;
-    std::string out;
-    std::string err;
-};
+using Stdin = e2e::InputFrom;  // file or pipe
 
-enum class Stdin { file, pipe };
-
-// Runs `binary` in `dir` with `input` on standard input (a file or a pipe)
-// and standard output and error going to files; extra holds environment
-// entries such as "RRC_FAULT=write:3". Safe to call from several threads.
-Outputs run_in(const char* binary, const std::string& dir, const std::string& input, Stdin from,
+// Runs `binary` in `dir` with `input` on standard input (a file, or a pipe
+// that holds it all) and standard output and error going to files; extra
+// holds environment entries such as "RRC_FAULT=write:3". Safe to call from
+// several threads.
+e2e::RunResult run_in(const char* binary, const std::string& dir, const std::string& input, Stdin from,
                const std::vector<std::string>& extra) {
-    Outputs result;
-    const std::string in_path = dir + "/.stdin";
-    const std::string out_path = dir + "/.stdout";
-    const std::string err_path = dir + "/.stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    int pipe_ends[2] = {-1, -1};
-    if (from == Stdin::file) {
-        e2e::write_file(in_path, input);
-        posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    } else {
-        // The whole input fits the pipe: written before the start, then the
-        // writing end is closed, so that the program sees the end of input.
-        if (pipe2(pipe_ends, O_CLOEXEC) != 0) std::abort();
-        if (::write(pipe_ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
-        ::close(pipe_ends[1]);
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::string(*entry).rfind("RRC_FAULT", 0) != 0) entries.emplace_back(*entry);
-    entries.insert(entries.end(), extra.begin(), extra.end());
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char name[] = "rrcdesign";
-    char* argv[] = {name, nullptr};
-
-    pid_t child = -1;
-    int spawned = posix_spawn(&child, binary, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
-    if (spawned != 0) {
-        result.err = "cannot start " + std::string(binary);
-        return result;
-    }
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) result.term_signal = WTERMSIG(wait_status);
-    result.out = e2e::read_file(out_path);
-    result.err = e2e::read_file(err_path);
+    e2e::RunOptions options;
+    options.binary = binary;
+    options.environment = extra;
+    options.input_from = from;
+    options.out = e2e::OutputTo::file;
+    options.out_file = dir + "/.stdout";
+    options.err = e2e::OutputTo::file;
+    options.err_file = dir + "/.stderr";
+    e2e::RunResult result = e2e::run_program(dir, input, options);
+    result.out = e2e::read_file(options.out_file);
+    result.err = e2e::read_file(options.err_file);
     return result;
 }
 
@@ -405,7 +360,7 @@ std::vector<std::string> records_of(const std::string& content) {
 }
 
 // Empty when the run did what was expected; else what differed.
-std::string mismatch(const Model& model, const Reference& reference, const Expected& expected, const Outputs& run,
+std::string mismatch(const Model& model, const Reference& reference, const Expected& expected, const e2e::RunResult& run,
                      const std::string& dir) {
     std::ostringstream why;
     const int status = expected.normal ? 0 : expected.status;
@@ -474,7 +429,7 @@ struct Prepared {
     Reference reference;
     Model model;
     std::map<std::string, int> counts;
-    Outputs plain;  // the run without faults
+    e2e::RunResult plain;  // the run without faults
 };
 
 Prepared prepare(const Scenario& scenario) {
@@ -504,7 +459,7 @@ std::vector<std::string> run_faults(const Scenario& scenario, const Prepared& pr
         for (std::size_t i = next++; i < faults.size(); i = next++) {
             e2e::TempDir dir;
             const std::string shown_dir = real_path_of(dir.path());
-            Outputs run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input, scenario.from,
+            e2e::RunResult run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input, scenario.from,
                                  {"RRC_FAULT=" + setting_of(faults[i])});
             Expected expected = expected_of(prepared.model, faults[i], shown_dir);
             std::string why = mismatch(prepared.model, prepared.reference, expected, run, dir.path());
@@ -540,7 +495,7 @@ TEST(FaultInjectionSeam, IsAbsentFromTheShippedProgram) {
     }
     // And the setting changes nothing in it.
     e2e::TempDir dir;
-    Outputs run = run_in(RRCDESIGN_BINARY, dir.path(), input_of(typical_run), Stdin::file,
+    e2e::RunResult run = run_in(RRCDESIGN_BINARY, dir.path(), input_of(typical_run), Stdin::file,
                          {"RRC_FAULT=write:1:persistent", "RRC_FAULT_COUNT=" + dir.file(".counts")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -560,7 +515,7 @@ TEST_P(FaultInjectionModel, MatchesTheCountedRunAndTheShippedProgram) {
     ASSERT_EQ(prepared.plain.status, 0) << prepared.plain.err;
     EXPECT_EQ(prepared.plain.err, "");
     e2e::TempDir dir;
-    Outputs shipped = run_in(RRCDESIGN_BINARY, dir.path(), input_of(scenario), scenario.from, {});
+    e2e::RunResult shipped = run_in(RRCDESIGN_BINARY, dir.path(), input_of(scenario), scenario.from, {});
     EXPECT_EQ(shipped.out, prepared.plain.out);
     std::string expected_out;
     for (const std::string& text : prepared.model.stdout_writes) expected_out += text;
@@ -637,7 +592,7 @@ TEST(FaultInjection, AFullDiskGivesTheSystemsTextForIt) {
     for (bool persistent : {false, true}) {
         Fault fault{Kind::write, first_list_write, persistent, "ENOSPC"};
         e2e::TempDir dir;
-        Outputs run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input_of(typical_run), Stdin::file,
+        e2e::RunResult run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input_of(typical_run), Stdin::file,
                              {"RRC_FAULT=" + setting_of(fault)});
         const std::string report =
             "quill: No space left on device\r\nquill: severe (38): error during write, unit 10, file " +
@@ -656,7 +611,7 @@ TEST(FaultInjection, AFullDiskGivesTheSystemsTextForIt) {
 TEST(FaultInjection, AReportWithoutItsBufferLosesTheTracebackThenTheLine) {
     const std::string input = input_of(typical_run).replace(input_of(typical_run).find("2400"), 4, "abc");
     e2e::TempDir counting;
-    Outputs counted_run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, counting.path(), input, Stdin::file,
+    e2e::RunResult counted_run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, counting.path(), input, Stdin::file,
                                  {"RRC_FAULT_COUNT=" + counting.file(".counts")});
     ASSERT_EQ(counted_run.status, 59);
     const int report_buffer = counted(counting.file(".counts"))["allocation"];  // the run's last allocation
@@ -664,13 +619,13 @@ TEST(FaultInjection, AReportWithoutItsBufferLosesTheTracebackThenTheLine) {
     ASSERT_EQ(counted_run.err.substr(0, line.size()), line);
 
     e2e::TempDir once;
-    Outputs transient = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, once.path(), input, Stdin::file,
+    e2e::RunResult transient = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, once.path(), input, Stdin::file,
                                {"RRC_FAULT=allocation:" + std::to_string(report_buffer) + ":transient"});
     EXPECT_EQ(transient.status, 59);
     EXPECT_EQ(transient.err, line);
 
     e2e::TempDir always;
-    Outputs persistent = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, always.path(), input, Stdin::file,
+    e2e::RunResult persistent = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, always.path(), input, Stdin::file,
                                 {"RRC_FAULT=allocation:" + std::to_string(report_buffer) + ":persistent"});
     EXPECT_EQ(persistent.status, 59);
     EXPECT_EQ(persistent.err, "quill: no memory for the report of message 59\r\n");
@@ -690,7 +645,7 @@ TEST(FaultInjection, AnInputBufferThatCannotGrowIsReportedForTheConsoleInputUnit
     const int doubling = 5;
     for (bool persistent : {false, true}) {
         e2e::TempDir dir;
-        Outputs run =
+        e2e::RunResult run =
             run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input, Stdin::file,
                    {"RRC_FAULT=allocation:" + std::to_string(doubling) + (persistent ? ":persistent" : ":transient")});
         EXPECT_EQ(run.status, 98);
@@ -707,7 +662,7 @@ TEST(FaultInjection, AnInputBufferThatCannotGrowIsReportedForTheConsoleInputUnit
     }
     // Without the fault the long line is read whole and its first 70 bytes name the file.
     e2e::TempDir dir;
-    Outputs run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input, Stdin::file, {});
+    e2e::RunResult run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input, Stdin::file, {});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(e2e::lines_of(e2e::read_file(dir.file(std::string(70, 'a')))).size(), 65u);
 }
@@ -718,7 +673,7 @@ TEST(FaultInjection, AnExistingFileDeniedOnceIsConnectedReadOnly) {
     for (int nth = 1; nth <= 3; ++nth) {
         e2e::TempDir dir;
         for (const FileUnit& file : files) e2e::write_file(dir.file(file.name), std::string("old ") + file.name);
-        Outputs run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input_of(typical_run), Stdin::file,
+        e2e::RunResult run = run_in(RRCDESIGN_FAULT_INJECTION_BINARY, dir.path(), input_of(typical_run), Stdin::file,
                              {"RRC_FAULT=open:" + std::to_string(nth) + ":transient:EACCES"});
         const FileUnit& hit = files[static_cast<std::size_t>(nth - 1)];
         const std::string line = "quill: severe (47): write to READONLY file, unit " + std::to_string(hit.unit) +

@@ -206,11 +206,12 @@ class Events : public ::testing::TestWithParam<EventCase> {};
 TEST_P(Events, AbortTheRunWithMessage200) {
     e2e::TempDir dir;
     e2e::RunOptions options;
-    options.input_from = e2e::InputFrom::pipe;
-    options.keep_pipe_open = true;
-    options.signal = GetParam().signal;
-    options.signal_after_prompts = 4;  // waiting at the FS prompt
-    e2e::RunResult result = e2e::run_program(dir.path(), "l.txt\np.txt\nr.txt\n", options);
+    options.input_from = e2e::InputFrom::pipe_kept_open;
+    e2e::Running program(dir.path(), "l.txt\np.txt\nr.txt\n", options);
+    ASSERT_TRUE(program.await_output(" ENTER ", 4));  // waiting at the FS prompt
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    program.send(GetParam().signal);
+    e2e::RunResult result = program.finish();
     EXPECT_EQ(result.term_signal, 0);
     EXPECT_EQ(result.status, GetParam().status);
     expect_report(result, std::string("quill: error (200): program aborting due to ") + GetParam().name + " event\r\n");

@@ -12,18 +12,19 @@
 
 #include <gtest/gtest.h>
 
-#include "hostile_run.h"
+#include "run_program.h"
 
 namespace {
 
-using e2e::Stream;
+using e2e::InputFrom;
+using e2e::OutputTo;
 
 enum class Answers { whole_design, bad_number };
 enum class Fifo { none, reader_leaves, reader_reads_all };
 
 struct HostileCase {
     const char* name;
-    e2e::HostileSetup setup;
+    e2e::RunOptions setup;
     Answers answers = Answers::whole_design;
     Fifo fifo = Fifo::none;  // the list file is a FIFO
     const char* directory = "";  // the list, subfilter or response file lives here (a small tmpfs)
@@ -35,34 +36,35 @@ struct HostileCase {
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-e2e::HostileSetup with(Stream in, Stream out, Stream err) {
-    e2e::HostileSetup setup;
-    setup.in = in;
+e2e::RunOptions with(InputFrom in, OutputTo out, OutputTo err) {
+    e2e::RunOptions setup;
+    setup.input_from = in;
     setup.out = out;
     setup.err = err;
     return setup;
 }
 
-e2e::HostileSetup small_disk() {
-    e2e::HostileSetup setup;
+e2e::RunOptions small_disk() {
+    e2e::RunOptions setup;
     setup.small_tmpfs = "small";
+    setup.tmpfs_files = {e2e::design_files, e2e::design_files + 3};
     return setup;
 }
 
-e2e::HostileSetup file_size_limit(rlim_t bytes) {
-    e2e::HostileSetup setup;
+e2e::RunOptions file_size_limit(rlim_t bytes) {
+    e2e::RunOptions setup;
     setup.file_size_limit = bytes;
     return setup;
 }
 
-e2e::HostileSetup fed_input() {
-    e2e::HostileSetup setup;
-    setup.input_by_feeder = true;
+e2e::RunOptions fed_input() {
+    e2e::RunOptions setup;
+    setup.input_from = InputFrom::by_test;
     return setup;
 }
 
-e2e::HostileSetup without_dev_null(Stream in, Stream out, Stream err) {
-    e2e::HostileSetup setup = with(in, out, err);
+e2e::RunOptions without_dev_null(InputFrom in, OutputTo out, OutputTo err) {
+    e2e::RunOptions setup = with(in, out, err);
     setup.without_dev_null = true;
     return setup;
 }
@@ -72,19 +74,19 @@ const char* const no_space = "quill: No space left on device";
 const HostileCase cases[] = {
     // With no standard error the list file would take its number and
     // receive the diagnostic.
-    {"stderr_closed", with(Stream::redirected, Stream::redirected, Stream::closed), Answers::bad_number, Fifo::none,
+    {"stderr_closed", with(InputFrom::file, OutputTo::pipe, OutputTo::closed), Answers::bad_number, Fifo::none,
      "", -1, false, 59, ""},
-    {"stdout_closed", with(Stream::redirected, Stream::closed, Stream::redirected), Answers::whole_design, Fifo::none,
+    {"stdout_closed", with(InputFrom::file, OutputTo::closed, OutputTo::pipe), Answers::whole_design, Fifo::none,
      "", -1, false, 0, ""},
-    {"stdin_closed", with(Stream::closed, Stream::redirected, Stream::redirected), Answers::whole_design, Fifo::none,
+    {"stdin_closed", with(InputFrom::closed, OutputTo::pipe, OutputTo::pipe), Answers::whole_design, Fifo::none,
      "", -1, false, 24, "quill: severe (24): end-of-file during read, unit -4, file CONIN$"},
     // The same where /dev/null cannot be opened: something else that acts
     // as the null device takes the number.
-    {"stderr_closed_no_dev_null", without_dev_null(Stream::redirected, Stream::redirected, Stream::closed),
+    {"stderr_closed_no_dev_null", without_dev_null(InputFrom::file, OutputTo::pipe, OutputTo::closed),
      Answers::bad_number, Fifo::none, "", -1, false, 59, ""},
-    {"stdout_closed_no_dev_null", without_dev_null(Stream::redirected, Stream::closed, Stream::redirected),
+    {"stdout_closed_no_dev_null", without_dev_null(InputFrom::file, OutputTo::closed, OutputTo::pipe),
      Answers::whole_design, Fifo::none, "", -1, false, 0, ""},
-    {"stdin_closed_no_dev_null", without_dev_null(Stream::closed, Stream::redirected, Stream::redirected),
+    {"stdin_closed_no_dev_null", without_dev_null(InputFrom::closed, OutputTo::pipe, OutputTo::pipe),
      Answers::whole_design, Fifo::none, "", -1, false, 24,
      "quill: severe (24): end-of-file during read, unit -4, file CONIN$"},
     {"full_disk_list", small_disk(), Answers::whole_design, Fifo::none, "small", 0, false, 38, no_space},
@@ -96,7 +98,7 @@ const HostileCase cases[] = {
     {"fifo_reader_leaves", fed_input(), Answers::whole_design, Fifo::reader_leaves, "", -1, false, 38,
      "quill: Broken pipe"},
     {"fifo_reader_reads_all", fed_input(), Answers::whole_design, Fifo::reader_reads_all, "", -1, false, 0, ""},
-    {"nonblocking_pipes", with(Stream::nonblocking_pipe, Stream::nonblocking_pipe, Stream::redirected),
+    {"nonblocking_pipes", with(InputFrom::nonblocking_pipe, OutputTo::nonblocking_pipe, OutputTo::pipe),
      Answers::whole_design, Fifo::none, "", -1, true, 0, ""},
 };
 
@@ -141,8 +143,9 @@ TEST_P(Hostile, EndsWithItsStatusAndLeavesWholeRecords) {
         }
         ::close(fifo);
     };
-    const e2e::HostileRun run =
-        c.fifo != Fifo::none ? e2e::run_hostile(dir.path(), input, c.setup, feed) : e2e::run_hostile(dir.path(), input, c.setup);
+    e2e::RunOptions options = c.setup;
+    if (c.fifo != Fifo::none) options.feed = feed;
+    const e2e::RunResult run = e2e::run_program(dir.path(), input, options);
     if (run.no_mount) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and a mount namespace)";
 
     EXPECT_EQ(run.term_signal, 0) << "ended by a signal";

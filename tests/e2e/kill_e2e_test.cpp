@@ -25,12 +25,6 @@ using Clock = std::chrono::steady_clock;
 const char* const file_names[3] = {"list.txt", "poly.txt", "resp.txt"};
 constexpr int kill_count = 30;
 
-struct Outcome {
-    bool killed = false;  // ended by SIGKILL, not by itself
-    int status = -1;
-    Clock::duration took{};
-};
-
 // File sizes seen while a whole run goes on.
 struct Sample {
     Clock::duration at;
@@ -46,38 +40,30 @@ off_t size_of(const std::string& path) {
 // Starts the program in `dir` on the answers of the largest design (standard
 // input a file, standard output and error discarded); kills it with SIGKILL
 // after `delay` when one is given, else lets it finish and, with `samples`,
-// watches the sizes of the list and subfilter files meanwhile.
-Outcome run_largest_design(const std::string& dir, std::optional<Clock::duration> delay,
-                           std::vector<Sample>* samples = nullptr) {
-    const std::string input_path = dir + "/.stdin";
-    e2e::write_file(input_path, e2e::answers(file_names[0], file_names[1], file_names[2], "2400", "16", "32", "0.25"));
-    const Clock::time_point started = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_streams(dir.c_str(), input_path.c_str(), -1);
-        execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child < 0) std::abort();
-    int wait_status = 0;
+// watches the sizes of the list and subfilter files meanwhile; `took`, when
+// given, receives how long the run took.
+e2e::RunResult run_largest_design(const std::string& dir, std::optional<Clock::duration> delay,
+                                  std::vector<Sample>* samples = nullptr, Clock::duration* took = nullptr) {
+    e2e::RunOptions options;
+    options.out = e2e::OutputTo::null;
+    options.err = e2e::OutputTo::null;
+    e2e::Running program(dir, e2e::answers(file_names[0], file_names[1], file_names[2], "2400", "16", "32", "0.25"),
+                         options);
+    const Clock::time_point started = program.started();
     if (delay) {
         std::this_thread::sleep_until(started + *delay);
-        kill(child, SIGKILL);
+        program.send(SIGKILL);
     } else if (samples != nullptr) {
         const std::string list = dir + "/" + file_names[0];
         const std::string poly = dir + "/" + file_names[1];
-        while (waitpid(child, &wait_status, WNOHANG) == 0) {
+        while (!program.ended()) {
             samples->push_back({Clock::now() - started, size_of(list), size_of(poly)});
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    Outcome outcome;
-    outcome.took = Clock::now() - started;
-    outcome.killed = WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGKILL;
-    if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-    return outcome;
+    const e2e::RunResult run = program.finish();
+    if (took != nullptr) *took = Clock::now() - started;
+    return run;
 }
 
 TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
@@ -85,7 +71,8 @@ TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
     // writes its list and subfilter files.
     e2e::TempDir whole;
     std::vector<Sample> samples;
-    const Outcome reference = run_largest_design(whole.path(), std::nullopt, &samples);
+    Clock::duration took{};
+    const e2e::RunResult reference = run_largest_design(whole.path(), std::nullopt, &samples, &took);
     ASSERT_EQ(reference.status, 0);
     std::string complete[3];
     for (int f = 0; f < 3; ++f) complete[f] = e2e::read_file(whole.file(file_names[f]));
@@ -93,7 +80,7 @@ TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
     ASSERT_EQ(e2e::lines_of(complete[1]).size(), 1u + 16u * 65u);
     ASSERT_EQ(e2e::lines_of(complete[2]).size(), 5126u);
     Clock::duration first_write = Clock::duration::zero();  // before the list file's first record
-    Clock::duration subfilters_done = reference.took;        // after the subfilter file's last
+    Clock::duration subfilters_done = took;        // after the subfilter file's last
     for (auto s = samples.rbegin(); s != samples.rend(); ++s) {
         if (s->list_size == 0) {
             first_write = s->at;
@@ -112,7 +99,7 @@ TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
     std::vector<Clock::duration> delays;
     for (int i = 0; i < kill_count / 2; ++i) {
         delays.push_back(first_write + (subfilters_done - first_write) * (2 * i + 1) / kill_count);
-        delays.push_back(reference.took * (2 * i + 1) / kill_count);
+        delays.push_back(took * (2 * i + 1) / kill_count);
     }
 
     int cut_short = 0;  // runs that left some file partly written
@@ -120,8 +107,9 @@ TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
         SCOPED_TRACE("killed after " +
                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) + " us");
         e2e::TempDir dir;
-        const Outcome outcome = run_largest_design(dir.path(), delay);
-        ASSERT_TRUE(outcome.killed || outcome.status == 0) << outcome.status;
+        const e2e::RunResult outcome = run_largest_design(dir.path(), delay);
+        const bool killed = outcome.term_signal == SIGKILL;
+        ASSERT_TRUE(killed || outcome.status == 0) << outcome.status;
 
         bool whole_file[3];
         bool empty_file[3];
@@ -151,7 +139,7 @@ TEST(KilledRun, LeavesEachFileAPrefixOfWholeRecords) {
         if (!empty_file[2]) {
             EXPECT_TRUE(whole_file[1]);
         }
-        if (!outcome.killed) {
+        if (!killed) {
             for (int f = 0; f < 3; ++f) EXPECT_TRUE(whole_file[f]) << file_names[f];
         }
     }

@@ -13,11 +13,7 @@
 // record buffers take their memory), then of 256 KiB over the next 9.5 MiB
 // (where the second thread's stack comes within reach). RRC_LONG_CHECKS=1
 // takes 4 KiB steps all the way.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,37 +34,17 @@ struct Step {
     std::string err;
 };
 
-Step run_limited(const std::string& dir, rlim_t kib, std::vector<std::string> arguments) {
-    std::vector<char*> argv{const_cast<char*>("rrcdesign")};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::string input = dir + "/.stdin";
-    int err_pipe[2];
-    int out_pipe[2];
-    if (pipe(err_pipe) != 0 || pipe(out_pipe) != 0) std::abort();
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_streams(dir.c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
-        dup2(out_pipe[1], STDOUT_FILENO);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        struct rlimit limit{kib * 1024, kib * 1024};
-        setrlimit(RLIMIT_AS, &limit);
-        execv(RRCDESIGN_BINARY, argv.data());
-        _exit(127);
-    }
-    close(err_pipe[1]);
-    close(out_pipe[1]);
+Step run_limited(const std::string& dir, const std::string& input, rlim_t kib,
+                 const std::vector<std::string>& arguments) {
+    e2e::RunOptions options;
+    options.arguments = arguments;
+    options.address_space_limit = kib * 1024;
+    const e2e::RunResult run = e2e::run_program(dir, input, options);
     Step step;
-    step.err = e2e::read_all(err_pipe[0]);  // a few lines at most: the pipes never fill
-    step.out = e2e::read_all(out_pipe[0]);
-    close(err_pipe[0]);
-    close(out_pipe[0]);
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wait_status)) step.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) step.term_signal = WTERMSIG(wait_status);
+    step.status = run.term_signal == 0 ? run.status : -1;
+    step.term_signal = run.term_signal;
+    step.out = run.out;
+    step.err = run.err;
     return step;
 }
 
@@ -107,14 +83,14 @@ void step_through(const std::vector<std::string>& arguments) {
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any step gives";
 #endif
     e2e::TempDir dir;
-    e2e::write_file(dir.file(".stdin"), e2e::answers("list.txt", "poly.txt", "resp.txt", "2400", "4", "8", "0.25"));
+    const std::string input = e2e::answers("list.txt", "poly.txt", "resp.txt", "2400", "4", "8", "0.25");
     const bool long_check = std::getenv("RRC_LONG_CHECKS") != nullptr;
 
     // The smallest limit, in 64 KiB steps, at which the program asks its
     // first question.
     rlim_t reached = 0;
     for (rlim_t kib = 2048; kib <= 65536 && reached == 0; kib += 64) {
-        if (run_limited(dir.path(), kib, arguments).out.find(" ENTER ") != std::string::npos) reached = kib;
+        if (run_limited(dir.path(), input, kib, arguments).out.find(" ENTER ") != std::string::npos) reached = kib;
     }
     ASSERT_NE(reached, 0u) << "the program never started";
 
@@ -124,7 +100,7 @@ void step_through(const std::vector<std::string>& arguments) {
     for (rlim_t kib = reached + 512; kib < reached + 10 * 1024; kib += long_check ? 4 : 256) limits.push_back(kib);
     Step last;
     for (rlim_t kib : limits) {
-        last = run_limited(dir.path(), kib, arguments);
+        last = run_limited(dir.path(), input, kib, arguments);
         ASSERT_EQ(step_problem(last), "") << "at " << kib << " KiB:\n" << last.err;
         ++statuses[last.status];
     }

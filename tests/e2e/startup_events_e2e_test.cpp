@@ -16,27 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "hostile_run.h"
+#include "run_program.h"
 
 namespace {
-
-struct Ended {
-    int status = -1;
-    int term_signal = 0;
-    std::string err;
-};
-
-Ended wait_for(pid_t child, int err_fd) {
-    Ended ended;
-    ended.err = e2e::read_all(err_fd);
-    close(err_fd);
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wait_status)) ended.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) ended.term_signal = WTERMSIG(wait_status);
-    return ended;
-}
 
 std::string second_line(const std::string& text) {
     std::size_t end = text.find('\n');
@@ -68,23 +50,11 @@ class SignalDuringStart : public ::testing::TestWithParam<StartSignal> {};
 TEST_P(SignalDuringStart, WaitsForItsHandlerAndIsReported) {
     const StartSignal& s = GetParam();
     e2e::TempDir dir;
-    const std::string input = dir.file(".stdin");
-    e2e::write_file(input, e2e::largest_design());
-    int err_pipe[2];
-    ASSERT_EQ(pipe(err_pipe), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_streams(dir.path().c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, s.signal);
-        sigprocmask(SIG_BLOCK, &one, nullptr);
-        raise(s.signal);
-        execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err_pipe[1]);
-    const Ended ended = wait_for(child, err_pipe[0]);
+    e2e::RunOptions options;
+    options.out = e2e::OutputTo::null;
+    options.blocked_signal = s.signal;
+    options.raise_blocked_signal = true;
+    const e2e::RunResult ended = e2e::run_program(dir.path(), e2e::largest_design(), options);
     EXPECT_EQ(ended.term_signal, 0);
     EXPECT_EQ(ended.status, s.status) << ended.err;
     EXPECT_EQ(e2e::first_line(ended.err), s.line);
@@ -107,9 +77,9 @@ TEST(SmallStack, RunCompletesOrReportsTheOverflow) {
 #endif
     for (int attempt = 0; attempt < 5; ++attempt) {
         e2e::TempDir dir;
-        e2e::HostileSetup setup;
+        e2e::RunOptions setup;
         setup.stack_limit = 16 * 1024;
-        const e2e::HostileRun run = e2e::run_hostile(dir.path(), e2e::largest_design(), setup);
+        const e2e::RunResult run = e2e::run_program(dir.path(), e2e::largest_design(), setup);
         ASSERT_EQ(run.term_signal, 0) << "attempt " << attempt;
         if (run.status == 0) {
             EXPECT_EQ(run.err, "");
@@ -144,34 +114,16 @@ class WithoutEventThread : public ::testing::TestWithParam<Event> {};
 TEST_P(WithoutEventThread, EventsAreReportedAllTheSame) {
     const Event& e = GetParam();
     e2e::TempDir dir;
-    int in_pipe[2];
-    int out_pipe[2];
-    int err_pipe[2];
-    ASSERT_EQ(pipe(in_pipe) | pipe(out_pipe) | pipe(err_pipe), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_pipes(in_pipe, out_pipe, err_pipe);
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
-        setenv("RRC_FAULT", "thread:1", 1);
-        execl(RRCDESIGN_FAULT_INJECTION_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    ASSERT_EQ(write(in_pipe[1], "list.txt\n", 9), 9);
-    std::string out;
-    char buffer[256];
-    while (e2e::count_of(out, " ENTER ") < 2) {
-        ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
-        ASSERT_GT(got, 0);
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
+    e2e::RunOptions options;
+    options.binary = RRCDESIGN_FAULT_INJECTION_BINARY;
+    options.environment = {"RRC_FAULT=thread:1"};
+    options.input_from = e2e::InputFrom::by_test;
+    e2e::Running program(dir.path(), "", options);
+    program.give("list.txt\n");
+    ASSERT_TRUE(program.await_output(" ENTER ", 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(child, e.signal);
-    const Ended ended = wait_for(child, err_pipe[0]);
-    close(in_pipe[1]);
-    close(out_pipe[0]);
+    program.send(e.signal);
+    const e2e::RunResult ended = program.finish();
     EXPECT_EQ(ended.term_signal, 0);
     EXPECT_EQ(ended.status, e.status) << ended.err;
     EXPECT_EQ(e2e::first_line(ended.err), e.line);
@@ -190,31 +142,16 @@ TEST(TerminalClosed, IsWindowCloseNotAReadFailure) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         e2e::TempDir dir;
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        // Close-on-exec: the terminal hangs up only when the test closes its
+        // side, which the program must not hold.
+        int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master, 0);
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         const std::string terminal = ptsname(master);
-        int err_pipe[2];
-        ASSERT_EQ(pipe(err_pipe), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            setsid();
-            int slave = open(terminal.c_str(), O_RDWR);  // becomes the controlling terminal
-            if (slave < 0) _exit(127);
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(err_pipe[1], 2);
-            close(slave);
-            close(master);
-            close(err_pipe[0]);
-            close(err_pipe[1]);
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(err_pipe[1]);
+        e2e::RunOptions options;
+        options.terminal = terminal;
+        e2e::Running program(dir.path(), "", options);
         ASSERT_EQ(write(master, "list.txt\n", 9), 9);
         std::string out;
         char buffer[256];
@@ -225,7 +162,7 @@ TEST(TerminalClosed, IsWindowCloseNotAReadFailure) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         close(master);
-        const Ended ended = wait_for(child, err_pipe[0]);
+        const e2e::RunResult ended = program.finish();
         EXPECT_EQ(ended.term_signal, 0);
         EXPECT_EQ(ended.status, 2) << ended.err;
         EXPECT_EQ(e2e::first_line(ended.err), "quill: error (200): program aborting due to window-CLOSE event")

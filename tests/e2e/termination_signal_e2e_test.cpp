@@ -7,10 +7,7 @@
 //
 //   RRC_STRESS_RUNS   number of SIGTERM runs (default 300)
 //   RRC_STRESS_SEED   seed of the moments (default: from the clock; printed)
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostile_run.h"
+#include "run_program.h"
 
 namespace {
 
@@ -43,47 +40,27 @@ std::string old_content() {
 
 // Starts the largest design in `dir` (each file existing with old content)
 // and sends `signal_number` after `delay`, counted from the exec (none when
-// negative). Standard output goes to `out` when given, else to the null
-// device; standard error is caught.
-Ended run_signalled(const std::string& dir, int signal_number, Clock::duration delay, int out = -1,
-                    const std::string& answers = e2e::largest_design()) {
-    const std::string input = dir + "/.stdin";
-    e2e::write_file(input, answers);
+// negative). Standard output goes to the null device, or to a pipe that is
+// read only after the end; standard error is caught.
+Ended run_signalled(const std::string& dir, int signal_number, Clock::duration delay,
+                    bool out_to_unread_pipe = false, const std::string& answers = e2e::largest_design()) {
     for (const char* name : e2e::design_files) e2e::write_file(dir + "/" + name, old_content());
-    int err_pipe[2];
-    int exec_pipe[2];
-    if (pipe(err_pipe) != 0 || pipe2(exec_pipe, O_CLOEXEC) != 0) std::abort();
-    pid_t child = fork();
-    if (child == 0) {
-        e2e::child_streams(dir.c_str(), input.c_str(), err_pipe[1], err_pipe[0]);
-        close(exec_pipe[0]);
-        if (out >= 0) dup2(out, STDOUT_FILENO);
-        execl(RRCDESIGN_BINARY, "rrcdesign", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err_pipe[1]);
-    close(exec_pipe[1]);
-    char ignored;
-    while (read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
-    }
-    close(exec_pipe[0]);
-    const Clock::time_point started = Clock::now();
-    Ended ended;
-    std::thread reader([&] { ended.err = e2e::read_all(err_pipe[0]); });
-    Clock::time_point signalled = started;
+    e2e::RunOptions options;
+    options.out = out_to_unread_pipe ? e2e::OutputTo::pipe : e2e::OutputTo::null;
+    e2e::Running program(dir, answers, options);
+    Clock::time_point signalled = program.started();
     if (delay >= Clock::duration::zero()) {
-        std::this_thread::sleep_until(started + delay);
+        std::this_thread::sleep_until(program.started() + delay);
         signalled = Clock::now();
-        kill(child, signal_number);
+        program.send(signal_number);
     }
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
+    while (!program.ended()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    Ended ended;
     ended.after_signal = Clock::now() - signalled;
-    reader.join();
-    close(err_pipe[0]);
-    if (WIFEXITED(wait_status)) ended.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) ended.term_signal = WTERMSIG(wait_status);
+    const e2e::RunResult run = program.finish();
+    ended.status = run.term_signal == 0 ? run.status : -1;
+    ended.term_signal = run.term_signal;
+    ended.err = run.err;
     return ended;
 }
 
@@ -166,12 +143,8 @@ TEST(TerminationSignals, EachEndsTheRunAsItselfWithWholeRecords) {
 // nobody reads) holds the signal back for about a second, not for ever.
 TEST(TerminationSignals, ARecordBlockedForGoodHoldsTheSignalBackAboutASecond) {
     e2e::TempDir dir;
-    int out_pipe[2];
-    ASSERT_EQ(pipe(out_pipe), 0);
-    const Ended run = run_signalled(dir.path(), SIGTERM, std::chrono::milliseconds(1500), out_pipe[1],
+    const Ended run = run_signalled(dir.path(), SIGTERM, std::chrono::milliseconds(1500), true,
                                     e2e::largest_design("list.txt", "poly.txt", "CON"));
-    close(out_pipe[0]);
-    close(out_pipe[1]);
     EXPECT_EQ(run.term_signal, SIGTERM);
     EXPECT_GE(run.after_signal, std::chrono::milliseconds(900));
     EXPECT_LT(run.after_signal, std::chrono::seconds(5));

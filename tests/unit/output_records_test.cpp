@@ -351,7 +351,7 @@ TEST(RecordBuffer, RunningOutOfMemoryIsReportedAndKeepsTheRecordsBefore) {
     buffer.out.reallocate = [](void*, std::size_t) -> void* { return nullptr; };
     const std::string long_text(1000, 'x');
     const textio::IoItem long_prompt[] = {text_item(long_text, true)};
-    EXPECT_EQ(textio::buffer_formatted_write(buffer, textio::prompt_format, long_prompt), textio::record_buffer_no_memory);
+    EXPECT_EQ(textio::buffer_formatted_write(buffer, textio::prompt_format, long_prompt), textio::message_no_buffer_memory);
     EXPECT_EQ(std::string(buffer.bytes, buffer.size), " ab\r\n");
     // With memory again the buffer goes on from there.
     buffer.out.reallocate = reallocate;

@@ -1,11 +1,13 @@
-// The message catalogue and the prefixes of diagnostic lines.
-#include "textio/catalogue.h"
+// The table of messages and the prefixes of diagnostic lines.
+#include "textio/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
 #include <string>
+
+#include "textio/diagnostics.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ std::string prefix(std::int32_t severity, std::int32_t number) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-TEST(Catalogue, PrefixNamesTheClassAndNumber) {
+TEST(Messages, PrefixNamesTheClassAndNumber) {
     EXPECT_EQ(prefix(0, 504), "quill: ");
     EXPECT_EQ(prefix(1, 7), "quill: info (7): ");
     EXPECT_EQ(prefix(2, 12), "quill: warning (12): ");
@@ -24,7 +26,7 @@ TEST(Catalogue, PrefixNamesTheClassAndNumber) {
     EXPECT_EQ(prefix(4, -1), "quill: severe (-1): ");
 }
 
-TEST(Catalogue, TemplatesTakeTheUnitAndName) {
+TEST(Messages, TemplatesTakeTheUnitAndName) {
     struct Case {
         int number;
         int severity;
@@ -33,11 +35,16 @@ TEST(Catalogue, TemplatesTakeTheUnitAndName) {
     const Case cases[] = {
         {9, 4, "permission to access file denied, unit 10, file /tmp/f"},
         {24, 4, "end-of-file during read, unit 10, file /tmp/f"},
+        {28, 4, "CLOSE error, unit 10, file /tmp/f"},
         {29, 4, "file not found, unit 10, file /tmp/f"},
+        {30, 4, "open failure, unit 10, file /tmp/f"},
         {38, 4, "error during write, unit 10, file /tmp/f"},
+        {39, 4, "error during read, unit 10, file /tmp/f"},
+        {42, 4, "no such device, unit 10, file /tmp/f"},
         {43, 4, "file name specification error, unit 10, file /tmp/f"},
         {47, 4, "write to READONLY file, unit 10, file /tmp/f"},
         {59, 4, "list-directed I/O syntax error, unit 10, file /tmp/f"},
+        {64, 4, "input conversion error, unit 10, file /tmp/f"},
         {61, 4, "format/variable-type mismatch, unit 10, file /tmp/f"},
         {66, 4, "output statement overflows record, unit 10, file /tmp/f"},
         {105, 4, "there is no data-edit-descriptor to match a data-item in the I/O list, unit 10, file /tmp/f"},
@@ -45,27 +52,27 @@ TEST(Catalogue, TemplatesTakeTheUnitAndName) {
         {41, 4, "insufficient virtual memory"},
     };
     for (const Case& c : cases) {
-        const textio::CatalogueEntry* entry = textio::find_message(c.number);
+        const textio::Message* entry = textio::find_message(c.number);
         ASSERT_NE(entry, nullptr) << c.number;
         EXPECT_EQ(entry->severity, c.severity) << c.number;
         char text[256];
         std::snprintf(text, sizeof text, entry->text, 10, "/tmp/f");
         EXPECT_STREQ(text, c.filled);
     }
-    const textio::CatalogueEntry* event = textio::find_message(200);
+    const textio::Message* event = textio::find_message(200);
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->severity, 3);
     char text[128];
     std::snprintf(text, sizeof text, event->text, "control-C");
     EXPECT_STREQ(text, "program aborting due to control-C event");
-    const textio::CatalogueEntry* no_text = textio::find_message(504);
+    const textio::Message* no_text = textio::find_message(504);
     ASSERT_NE(no_text, nullptr);
     std::snprintf(text, sizeof text, no_text->text, 123456);
     EXPECT_STREQ(text, "FormatMessage failed for sysmem message number 123456");
     EXPECT_EQ(textio::find_message(12345), nullptr);
 }
 
-TEST(Catalogue, EveryProcessorExceptionHasItsOwnSevereMessage) {
+TEST(Messages, EveryProcessorExceptionHasItsOwnSevereMessage) {
     std::set<std::int32_t> numbers;
     for (int kind = 0; kind <= static_cast<int>(platform::ExceptionKind::unknown); ++kind) {
         std::int32_t number = textio::exception_message(static_cast<platform::ExceptionKind>(kind));
@@ -73,7 +80,7 @@ TEST(Catalogue, EveryProcessorExceptionHasItsOwnSevereMessage) {
         EXPECT_TRUE(numbers.insert(number).second);
         EXPECT_GE(number, 140);  // an exit status of its own, clear of the I/O errors
         EXPECT_LE(number, 199);
-        const textio::CatalogueEntry* entry = textio::find_message(number);
+        const textio::Message* entry = textio::find_message(number);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->severity, 4);
         EXPECT_EQ(std::string(entry->text).rfind("Program Exception - ", 0), 0u);
