@@ -33,7 +33,39 @@ StackBounds stack_bounds{0, 0};
 constexpr std::uintptr_t stack_guard_distance = 1u << 20;
 constexpr std::uintptr_t frame_probe_distance = 64u * 1024u;
 
+#if defined(__GLIBC__)
+// Where the system's start-up code found the top of the stack: only the
+// arguments, the environment and the auxiliary vector lie above it.
+extern "C" void* __libc_stack_end;
+#endif
+
+// The main thread's stack from its size limit, without the C library's
+// reading of /proc/self/maps (about 0.15 ms at every start). The limit
+// counts from the mapping's top, a few pages above the page that holds
+// __libc_stack_end, so the low bound taken here lies those pages below the
+// true one: the 1 MiB of stack_guard_distance still covers every fault
+// just below the stack, and every frame lies below the high bound.
+bool stack_bounds_from_limit() {
+#if defined(__GLIBC__)
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    if (page <= 0 || top == 0) return false;
+    const std::uintptr_t high = (top + static_cast<std::uintptr_t>(page) - 1) & ~(static_cast<std::uintptr_t>(page) - 1);
+    if (limit.rlim_cur >= high) return false;
+    stack_bounds.low = high - static_cast<std::uintptr_t>(limit.rlim_cur);
+    stack_bounds.high = high;
+    return true;
+#else
+    return false;
+#endif
+}
+
 void find_main_stack_bounds() {
+    // An unlimited stack grows down to the next mapping, which only the
+    // maps know.
+    if (stack_bounds_from_limit()) return;
     pthread_attr_t attributes;
     if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return;
     void* address = nullptr;
