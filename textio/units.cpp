@@ -159,8 +159,10 @@ int acquire_unit_record(std::int32_t number, Unit** result) {
 }
 
 int acquire_unit(std::int32_t number, Unit** result) {
-    Unit* unit = nullptr;
-    {
+    // A record once published stays: only a number not seen yet needs the
+    // table lock, to create its record once.
+    Unit* unit = lookup(number);
+    if (unit == nullptr) {
         std::lock_guard<std::mutex> guard(table_mutex);
         unit = lookup(number);
         if (unit == nullptr) {
