@@ -7,7 +7,7 @@
 namespace rrc {
 
 int run_figures(const Invocation& invocation) {
-    design::DesignValues values;
+    design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
     const std::optional<design::Figures> figures = figures_of(values);
