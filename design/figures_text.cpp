@@ -60,13 +60,16 @@ ShownFields fields_of(const Figures& f) {
 // The names' column: the longest name and two blanks.
 constexpr std::size_t name_column = 34;
 
-}  // namespace
+// The fields before g(0): the design's values and the tap count.
+constexpr int value_fields = 5;
 
-std::string figures_text(const Figures& figures) {
+// Each figure from `first` on, its name after `indent`.
+std::string text_lines(const Figures& figures, int first, const char* indent) {
     const ShownFields fields = fields_of(figures);
     std::string out;
-    for (const Shown& f : fields.field) {
-        std::string name = f.name;
+    for (int i = first; i < field_count; ++i) {
+        const Shown& f = fields.field[i];
+        std::string name = std::string(indent) + f.name;
         name.resize(name_column, ' ');
         out += name;
         if (f.present) {
@@ -80,6 +83,12 @@ std::string figures_text(const Figures& figures) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string figures_text(const Figures& figures) { return text_lines(figures, 0, ""); }
+
+std::string tap_figures_text(const Figures& figures) { return text_lines(figures, value_fields, "  "); }
 
 std::string figures_json(const Figures& figures) {
     const ShownFields fields = fields_of(figures);

@@ -14,6 +14,11 @@ namespace design {
 // One line per figure, its name spelled out, each line ended by "\n".
 std::string figures_text(const Figures& figures);
 
+// The lines of figures_text from g(0) on, each name indented by two blanks:
+// the figures of the taps alone, for other taps of the same design (the
+// quantised ones).
+std::string tap_figures_text(const Figures& figures);
+
 // One JSON object on one line, ended by "\n". Keys, in this order: fs, m,
 // l, alpha, taps, g0, dc_gain, tap_energy, noise_bandwidth,
 // minus3db_frequency, passband_ripple_db, stopband_attenuation_db,

@@ -12,7 +12,7 @@
 
 #include "app/version.h"
 #include "design/export/export.h"
-#include "design/export/quantisation_figures.h"
+#include "design/export/quantised_figures.h"
 #include "design/export/quantise.h"
 #include "design/export/shortest.h"
 #include "design/figures.h"
@@ -51,10 +51,9 @@ ex::Overflow overflow_of(const std::string& name) {
     return *overflow;
 }
 
-// The quantisation as rrc export makes it; a refused request or an
-// overflow under "error" raises ValueError.
-ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> frac, const std::string& rounding,
-                        const std::string& overflow) {
+// The request as rrc reads its options; a refused one raises ValueError.
+ex::QuantiseRequest checked_request(int bits, std::optional<int> frac, const std::string& rounding,
+                                    const std::string& overflow) {
     if (bits < ex::min_bits || bits > ex::max_bits)
         throw py::value_error("bits must lie within [" + std::to_string(ex::min_bits) + ", " +
                               std::to_string(ex::max_bits) + "]");
@@ -65,7 +64,14 @@ ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> fr
     request.frac = frac;
     request.rounding = rounding_of(rounding);
     request.overflow = overflow_of(overflow);
-    ex::QuantiseOutcome outcome = ex::quantise(d.taps(), request);
+    return request;
+}
+
+// The quantisation as rrc export makes it; a refused request or an
+// overflow under "error" raises ValueError.
+ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> frac, const std::string& rounding,
+                        const std::string& overflow) {
+    ex::QuantiseOutcome outcome = ex::quantise(d.taps(), checked_request(bits, frac, rounding, overflow));
     if (!outcome.quantised) {
         const ex::QuantiseOverflow& o = outcome.overflow;
         const std::int64_t k = static_cast<std::int64_t>(o.position) - d.parameters.N;
@@ -86,26 +92,14 @@ design::Figures figures_for(std::span<const double> taps, const design::Paramete
 
 py::dict figures_of(const design::Design& d, std::optional<int> bits, std::optional<int> frac,
                     const std::string& rounding) {
-    const design::Figures figures = figures_for(d.taps(), d.parameters);
-    py::dict out = parse_json(design::figures_json(figures));
     if (!bits) {
         if (frac) throw py::value_error("frac needs bits");
-        return out;
+        return parse_json(design::figures_json(figures_for(d.taps(), d.parameters)));
     }
-    const ex::Quantised q = quantised(d, *bits, frac, rounding, "saturate");
-    const std::vector<double> taps = ex::quantised_taps(q);
-    const design::Figures fixed = figures_for(taps, d.parameters);
-    const ex::QuantisationFigures cost = ex::quantisation_figures(d.taps(), q);
-    py::dict quantised_figures = parse_json(design::figures_json(fixed));
-    quantised_figures["bits"] = q.bits;
-    quantised_figures["frac"] = q.frac;
-    quantised_figures["rounding"] = std::string(ex::rounding_name(q.rounding));
-    quantised_figures["clamped"] = q.clamped;
-    quantised_figures["quantisation_snr_db"] =
-        cost.snr_db ? py::object(py::float_(*cost.snr_db)) : py::object(py::none());
-    quantised_figures["max_error_lsb"] = cost.max_error_lsb;
-    out["quantised"] = quantised_figures;
-    return out;
+    const ex::QuantiseRequest request = checked_request(*bits, frac, rounding, "saturate");
+    ex::QuantisedFigures figures;
+    if (ex::compute_quantised_figures(d, request, figures) != design::Status::ok) no_memory();
+    return parse_json(ex::quantised_figures_json(figures));
 }
 
 py::bytes export_of(const design::Design& d, const std::string& format, std::optional<int> bits,

@@ -27,7 +27,26 @@ Search: H on 16 points per step of the response file's grid, 80 (2N+1)
 intervals up to M FS/2; the -3 dB crossing bisected to 1e-9 FS; every scan
 extreme within 0.01 dB of the best refined by golden-section search to
 1e-9 FS. A figure without a value prints as none (with the reason), or null
-in JSON. Numbers are the shortest decimals that read back to the same double.)";
+in JSON. Numbers are the shortest decimals that read back to the same double.
+With --bits B, the figures of the quantised taps q 2^-F follow (q as rrc
+export makes them, clamped to B bits where they overflow, the count shown),
+with quantisation_snr_db, sum g^2 over sum (g - q 2^-F)^2 in dB, and
+max_error_lsb, the largest |q - g 2^F|; in JSON under the key "quantised".)";
+
+const char* const export_footer = R"(Without --bits the taps g(-N..N) are written in full precision, each the
+shortest decimal that reads back to the same double: csv (k,t,g), json, npy
+(NumPy 1.0, <f8, shape (2N+1,)) or c (static const double NAME[2N+1]).
+With --bits B the taps are B-bit two's-complement integers q = R(g 2^F):
+csv and json (q beside g), c (int8_t, int16_t or int32_t), coe (Xilinx),
+mif (Intel), vhdl (a package of integer constants), sv (a SystemVerilog
+package with a constant function NAME(k)) or hex (one word per line, for
+$readmemh). F defaults to the largest for which every q fits in B bits.
+An out-of-range q is an error naming the tap (exit status 1); with
+--overflow saturate it is clamped and one line on standard error says how
+many taps were. --layout polyphase (c, csv, json) writes M rows of 2L+1,
+row i holding g(i - N + j M), zero-padded. Every format but npy begins with
+a stamp: the design's values, the quantisation, rrc's version and the
+SHA-256 of the float taps as 2N+1 little-endian doubles.)";
 
 const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or start:stop:step, the values
 start + k step while they do not pass stop by more than 1e-9 step
@@ -55,6 +74,19 @@ void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
         ->type_name(lists ? "LIST" : "ALPHA");
 }
 
+// --bits, --frac and --rounding, shared by rrc figures and rrc export.
+void add_quantisation(CLI::App* command, Invocation* invocation) {
+    command->add_option("--bits", invocation->bits, "Quantise the taps to B-bit integers, B in [2, 32]")
+        ->type_name("B");
+    command->add_option("--frac", invocation->frac, "Fraction bits F in [0, 62] (default: the largest that fits)")
+        ->type_name("F");
+    command
+        ->add_option("--rounding", invocation->rounding,
+                     "nearest-even (the default), nearest-away, floor or toward-zero")
+        ->check(CLI::IsMember({"nearest-even", "nearest-away", "floor", "toward-zero"}))
+        ->type_name("R");
+}
+
 std::string one_line(std::string text) {
     for (char& c : text)
         if (c == '\n') c = ' ';
@@ -66,7 +98,7 @@ std::string one_line(std::string text) {
 
 std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocation) {
     CLI::App app("rrc: square-root raised-cosine transmit filters for scripts: the design's three files, "
-                 "its figures, and sweeps of figures over many designs.",
+                 "its figures, sweeps of figures over many designs, and its taps for C, FPGA tools and numpy.",
                  "rrc");
     app.set_version_flag("--version", "rrc " RRCDESIGN_VERSION);
     app.require_subcommand(1);
@@ -90,6 +122,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);
     figures->add_flag("--json", invocation->json, "One JSON object instead of one line per figure");
+    add_quantisation(figures, invocation);
     figures->footer(figures_footer);
 
     CLI::App* sweep = app.add_subcommand("sweep", "Print the figures of every combination of the values, one row each");
@@ -103,6 +136,32 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     sweep->add_option("-o", invocation->output, "Write the rows to FILE instead of standard output")
         ->type_name("FILE");
     sweep->footer(sweep_footer);
+
+    CLI::App* export_taps =
+        app.add_subcommand("export", "Write the taps in one file format, in full precision or in fixed point");
+    add_design_values(export_taps, invocation, false);
+    export_taps
+        ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv "
+                                                            "or hex")
+        ->required()
+        ->check(CLI::IsMember({"csv", "json", "npy", "c", "coe", "mif", "vhdl", "sv", "hex"}))
+        ->type_name("FMT");
+    export_taps->add_option("-o", invocation->output, "Write FILE (whole, renamed into place) instead of standard output")
+        ->type_name("FILE");
+    add_quantisation(export_taps, invocation);
+    export_taps->add_option("--overflow", invocation->overflow, "A q outside B bits: error (the default) or saturate")
+        ->check(CLI::IsMember({"error", "saturate"}))
+        ->type_name("RULE");
+    export_taps->add_option("--layout", invocation->layout, "direct, or polyphase (c, csv and json)")
+        ->check(CLI::IsMember({"direct", "polyphase"}))
+        ->capture_default_str()
+        ->type_name("LAYOUT");
+    export_taps
+        ->add_option("--name", invocation->name,
+                     "The identifier in c, vhdl and sv: a letter, then letters, digits and single underscores")
+        ->capture_default_str()
+        ->type_name("IDENT");
+    export_taps->footer(export_footer);
 
     try {
         app.parse(argc, argv);
@@ -119,6 +178,10 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         invocation->command = Command::design;
     else if (figures->parsed())
         invocation->command = Command::figures;
+    else if (export_taps->parsed()) {
+        invocation->command = Command::export_taps;
+        invocation->output_given = export_taps->get_option("-o")->count() > 0;
+    }
     else
         invocation->command = Command::sweep;
     return std::nullopt;

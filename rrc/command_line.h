@@ -1,4 +1,4 @@
-// rrc's command line: three subcommands, their options as texts (each
+// rrc's command line: four subcommands, their options as texts (each
 // checked later by the design library's grammar), --help and --version.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace rrc {
 
-enum class Command { design, figures, sweep };
+enum class Command { design, figures, sweep, export_taps };
 
 struct Invocation {
     Command command = Command::design;
@@ -19,10 +19,17 @@ struct Invocation {
     std::string response = "rrc_response.txt";
     // rrc figures
     bool json = false;
+    // rrc figures and rrc export: the quantisation (empty: not given)
+    std::string bits, frac, rounding, overflow;
+    // rrc export
+    std::string export_format;
+    std::string layout = "direct";
+    std::string name = "rrc_taps";
     // rrc sweep
     std::string jobs;  // empty: the number of processors
     std::string format = "csv";
-    std::string output;  // empty: standard output
+    std::string output;  // rrc sweep and rrc export; empty: standard output
+    bool output_given = false;  // -o given (rrc export refuses an empty name)
 };
 
 // Parses the command line. Gives an exit status when the command line is

@@ -1,4 +1,4 @@
-// The three subcommands; each gives the exit status.
+// The four subcommands; each gives the exit status.
 #pragma once
 
 #include "rrc/command_line.h"
@@ -8,5 +8,6 @@ namespace rrc {
 int run_design(const Invocation& invocation);
 int run_figures(const Invocation& invocation);
 int run_sweep(const Invocation& invocation);
+int run_export(const Invocation& invocation);
 
 }  // namespace rrc

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         case rrc::Command::design: return rrc::run_design(invocation);
         case rrc::Command::figures: return rrc::run_figures(invocation);
         case rrc::Command::sweep: return rrc::run_sweep(invocation);
+        case rrc::Command::export_taps: return rrc::run_export(invocation);
     }
     return rrc::exit_usage;
 }

@@ -127,16 +127,41 @@ def test_quantize_is_the_exact_rounding(rounding):
 @pytest.mark.parametrize("rounding", ["nearest-even", "nearest-away", "floor", "toward-zero"])
 def test_quantize_and_export_equal_rrc_export(rounding):
     design = rrcdesign.design(2400.0, 4, 8, 0.25)
-    command = [RRC, "export", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25",
-               "--bits", "12", "--rounding", rounding]
+    values = ["--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"]
+    command = [RRC, "export", *values, "--bits", "12", "--rounding", rounding]
     for form in ("csv", "c", "vhdl"):
         printed = subprocess.run(command + ["--format", form], check=True, capture_output=True).stdout
         assert design.export(form, bits=12, rounding=rounding) == printed
-    npy = subprocess.run(command[:9] + ["--format", "npy"], check=True, capture_output=True).stdout
-    assert design.export("npy") == npy
     rows = [line.split(",") for line in
             design.export("csv", bits=12, rounding=rounding).decode().splitlines() if line[:1] not in ("#", "k")]
     assert design.quantize(12, rounding=rounding).tolist() == [int(row[-1]) for row in rows]
+
+
+@pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
+@pytest.mark.parametrize("values", DESIGNS)
+def test_taps_are_the_npy_export(tmp_path, values):
+    fs, m, l, alpha = values
+    design = rrcdesign.design(*values)
+    command = [RRC, "export", "--fs", repr(fs), "-m", str(m), "-l", str(l), "--alpha", repr(alpha)]
+    npy = subprocess.run(command + ["--format", "npy"], check=True, capture_output=True).stdout
+    assert design.export("npy") == npy
+    (tmp_path / "taps.npy").write_bytes(npy)
+    loaded = numpy.load(tmp_path / "taps.npy")
+    assert loaded.dtype == numpy.dtype("<f8") and loaded.tobytes() == design.taps.tobytes()
+    polyphase = subprocess.run(command + ["--format", "json", "--layout", "polyphase"], check=True,
+                               capture_output=True).stdout
+    assert numpy.array(json.loads(polyphase)["g"]).tobytes() == design.polyphase.tobytes()
+
+
+@pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
+@pytest.mark.parametrize("bits, frac, rounding", [(8, None, "nearest-even"), (16, None, "floor"), (12, 20, "toward-zero")])
+def test_quantised_figures_equal_rrc_figures(bits, frac, rounding):
+    command = [RRC, "figures", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", "--json",
+               "--bits", str(bits), "--rounding", rounding] + ([] if frac is None else ["--frac", str(frac)])
+    printed = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    ours = rrcdesign.design(2400.0, 4, 8, 0.25).figures(bits, frac, rounding)
+    assert json.dumps(ours) == json.dumps(json.loads(printed))
+    assert (ours["quantised"]["clamped"] > 0) == (frac == 20)
 
 
 @pytest.mark.parametrize("arguments, error", [
