@@ -114,18 +114,21 @@ std::optional<std::string> check_alpha(float ALPHA) {
 }
 
 std::optional<ValueRefusal> read_design_values(std::string_view FS, std::string_view M, std::string_view L,
-                                               std::string_view ALPHA, DesignValues* values) {
-    DesignValues read;
-    if (auto reason = read_real(FS, &read.FS)) return ValueRefusal{"--fs", *reason};
-    if (auto reason = check_fs(read.FS)) return ValueRefusal{"--fs", *reason};
-    if (auto reason = read_integer(M, &read.M)) return ValueRefusal{"-m", *reason};
-    if (auto reason = check_samples(read.M)) return ValueRefusal{"-m", *reason};
-    if (auto reason = read_integer(L, &read.L)) return ValueRefusal{"-l", *reason};
-    if (auto reason = check_truncation(read.L)) return ValueRefusal{"-l", *reason};
-    if (auto reason = check_product(read.M, read.L)) return ValueRefusal{"-l", *reason};
-    if (auto reason = read_real(ALPHA, &read.ALPHA)) return ValueRefusal{"--alpha", *reason};
-    if (auto reason = check_alpha(read.ALPHA)) return ValueRefusal{"--alpha", *reason};
-    *values = read;
+                                               std::string_view ALPHA, Values* values) {
+    float fs = 0.0f;
+    std::int32_t m = 0;
+    std::int32_t l = 0;
+    float alpha = 0.0f;
+    if (auto refusal = named("--fs", read_real(FS, &fs))) return refusal;
+    if (auto refusal = named("--fs", check_fs(fs))) return refusal;
+    if (auto refusal = named("-m", read_integer(M, &m))) return refusal;
+    if (auto refusal = named("-m", check_samples(m))) return refusal;
+    if (auto refusal = named("-l", read_integer(L, &l))) return refusal;
+    if (auto refusal = named("-l", check_truncation(l))) return refusal;
+    if (auto refusal = named("-l", check_product(m, l))) return refusal;
+    if (auto refusal = named("--alpha", read_real(ALPHA, &alpha))) return refusal;
+    if (auto refusal = named("--alpha", check_alpha(alpha))) return refusal;
+    *values = Values{fs, m, l, alpha};
     return std::nullopt;
 }
 

@@ -9,14 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace design {
+#include "design/design.h"
 
-struct DesignValues {
-    float FS = 0.0f;
-    std::int32_t M = 0;
-    std::int32_t L = 0;
-    float ALPHA = 0.0f;
-};
+namespace design {
 
 // A refused value: the option that gave it ("--fs", "-m", "-l", "--alpha")
 // and the reason, ready for one line "OPTION: REASON".
@@ -25,6 +20,14 @@ struct ValueRefusal {
     std::string reason;
     std::string message() const { return option + ": " + reason; }
 };
+
+// A reason of a read or a check, named by its option; nothing when there is
+// no reason. Each step of a reading is one line:
+//     if (auto refusal = named("-m", check_samples(M))) return refusal;
+inline std::optional<ValueRefusal> named(const char* option, std::optional<std::string> reason) {
+    if (!reason) return std::nullopt;
+    return ValueRefusal{option, std::move(*reason)};
+}
 
 // A real: an optional sign, digits with an optional decimal point (at least
 // one digit), an optional exponent e or E with an optional sign and digits.
@@ -48,6 +51,6 @@ std::optional<std::string> check_alpha(float ALPHA);
 // The four texts read and checked, in the order FS, M, L, ALPHA, then the
 // product (named by -l). The first refusal is returned.
 std::optional<ValueRefusal> read_design_values(std::string_view FS, std::string_view M, std::string_view L,
-                                               std::string_view ALPHA, DesignValues* values);
+                                               std::string_view ALPHA, Values* values);
 
 }  // namespace design

@@ -83,34 +83,60 @@ std::optional<std::string> read_real_list(std::string_view text, std::vector<flo
     return std::nullopt;
 }
 
+namespace {
+
+template <typename T>
+std::optional<ValueRefusal> check_each(const char* option, const std::vector<T>& values,
+                                       std::optional<std::string> (*check)(T)) {
+    for (const T value : values)
+        if (auto refusal = named(option, check(value))) return refusal;
+    return std::nullopt;
+}
+
+// The combinations counted (within max_combinations), and the (M, L) pairs
+// with M*L <= 512 formed, M outermost; the others counted as skipped.
+std::optional<ValueRefusal> pair_up(SweepPlan& plan) {
+    const double combinations =
+        static_cast<double>(plan.M.size()) * static_cast<double>(plan.L.size()) * static_cast<double>(plan.ALPHA.size());
+    if (combinations > static_cast<double>(max_combinations))
+        return ValueRefusal{"--alpha", "the sweep has more than " + std::to_string(max_combinations) + " combinations"};
+    plan.pairs.clear();
+    plan.skipped = 0;
+    for (std::int32_t m : plan.M) {
+        for (std::int32_t l : plan.L) {
+            if (check_product(m, l))
+                plan.skipped += static_cast<std::int64_t>(plan.ALPHA.size());
+            else
+                plan.pairs.emplace_back(m, l);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<ValueRefusal> read_sweep_plan(std::string_view FS, std::string_view M, std::string_view L,
                                             std::string_view ALPHA, SweepPlan* plan) {
     SweepPlan read;
-    if (auto reason = read_real(FS, &read.FS)) return ValueRefusal{"--fs", *reason};
-    if (auto reason = check_fs(read.FS)) return ValueRefusal{"--fs", *reason};
-    if (auto reason = read_integer_list(M, &read.M)) return ValueRefusal{"-m", *reason};
-    for (std::int32_t m : read.M)
-        if (auto reason = check_samples(m)) return ValueRefusal{"-m", *reason};
-    if (auto reason = read_integer_list(L, &read.L)) return ValueRefusal{"-l", *reason};
-    for (std::int32_t l : read.L)
-        if (auto reason = check_truncation(l)) return ValueRefusal{"-l", *reason};
-    if (auto reason = read_real_list(ALPHA, &read.ALPHA)) return ValueRefusal{"--alpha", *reason};
-    for (float alpha : read.ALPHA)
-        if (auto reason = check_alpha(alpha)) return ValueRefusal{"--alpha", *reason};
-    const double combinations =
-        static_cast<double>(read.M.size()) * static_cast<double>(read.L.size()) * static_cast<double>(read.ALPHA.size());
-    if (combinations > static_cast<double>(max_combinations))
-        return ValueRefusal{"--alpha", "the sweep has more than " + std::to_string(max_combinations) + " combinations"};
-    for (std::int32_t m : read.M) {
-        for (std::int32_t l : read.L) {
-            if (check_product(m, l))
-                read.skipped += static_cast<std::int64_t>(read.ALPHA.size());
-            else
-                read.pairs.emplace_back(m, l);
-        }
-    }
+    if (auto refusal = named("--fs", read_real(FS, &read.FS))) return refusal;
+    if (auto refusal = named("--fs", check_fs(read.FS))) return refusal;
+    if (auto refusal = named("-m", read_integer_list(M, &read.M))) return refusal;
+    if (auto refusal = check_each("-m", read.M, check_samples)) return refusal;
+    if (auto refusal = named("-l", read_integer_list(L, &read.L))) return refusal;
+    if (auto refusal = check_each("-l", read.L, check_truncation)) return refusal;
+    if (auto refusal = named("--alpha", read_real_list(ALPHA, &read.ALPHA))) return refusal;
+    if (auto refusal = check_each("--alpha", read.ALPHA, check_alpha)) return refusal;
+    if (auto refusal = pair_up(read)) return refusal;
     *plan = std::move(read);
     return std::nullopt;
+}
+
+std::optional<ValueRefusal> plan_sweep(SweepPlan* plan) {
+    if (auto refusal = named("--fs", check_fs(plan->FS))) return refusal;
+    if (auto refusal = check_each("-m", plan->M, check_samples)) return refusal;
+    if (auto refusal = check_each("-l", plan->L, check_truncation)) return refusal;
+    if (auto refusal = check_each("--alpha", plan->ALPHA, check_alpha)) return refusal;
+    return pair_up(*plan);
 }
 
 }  // namespace design

@@ -37,15 +37,21 @@ struct SweepPlan {
 
     std::int64_t designs() const { return static_cast<std::int64_t>(pairs.size() * ALPHA.size()); }
     // Design r (0 <= r < designs()): M outermost, then L, then ALPHA.
-    DesignValues design(std::int64_t r) const {
+    Values design(std::int64_t r) const {
         const auto& [m, l] = pairs[static_cast<std::size_t>(r / static_cast<std::int64_t>(ALPHA.size()))];
         return {FS, m, l, ALPHA[static_cast<std::size_t>(r % static_cast<std::int64_t>(ALPHA.size()))]};
     }
 };
 
-// The sweep's texts read, each value checked as rrc design checks it (the
-// product aside), options named as rrc names them.
+// The sweep's texts read, each list checked as soon as it is read, as rrc
+// design checks its value (the product aside), options named as rrc names
+// them; then the pairs formed. The first refusal is returned.
 std::optional<ValueRefusal> read_sweep_plan(std::string_view FS, std::string_view M, std::string_view L,
                                             std::string_view ALPHA, SweepPlan* plan);
+
+// The same for values given as values (FS, M, L and ALPHA of the plan set,
+// its pairs not yet formed): each checked, in the order FS, M, L, ALPHA,
+// then the pairs formed.
+std::optional<ValueRefusal> plan_sweep(SweepPlan* plan);
 
 }  // namespace design

@@ -14,7 +14,7 @@
 #include "design/export/export.h"
 #include "design/export/quantised_figures.h"
 #include "design/export/quantise.h"
-#include "design/export/shortest.h"
+#include "design/shortest_decimal.h"
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/files.h"
@@ -75,8 +75,8 @@ ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> fr
     if (!outcome.quantised) {
         const ex::QuantiseOverflow& o = outcome.overflow;
         const std::int64_t k = static_cast<std::int64_t>(o.position) - d.parameters.N;
-        throw py::value_error("tap " + std::to_string(k) + " (g = " + ex::shortest(o.g) + ") rounds to " +
-                              ex::shortest(o.rounded) + " at F = " + std::to_string(o.frac) +
+        throw py::value_error("tap " + std::to_string(k) + " (g = " + design::shortest_decimal(o.g) + ") rounds to " +
+                              std::to_string(static_cast<std::int64_t>(o.rounded)) + " at F = " + std::to_string(o.frac) +
                               ", outside the range of " + std::to_string(bits) + " bits");
     }
     return std::move(*outcome.quantised);

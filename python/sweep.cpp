@@ -76,8 +76,7 @@ struct Row {
     bool computed = false;
 };
 
-void compute_row(const design::DesignValues& v, Row& row) {
-    const design::Values values{v.FS, v.M, v.L, v.ALPHA};
+void compute_row(const design::Values& values, Row& row) {
     const std::unique_ptr<design::Design> d = design::new_design();
     if (!d || design::compute_design(values, *d) != design::Status::ok) return;
     const design::Parameters& p = d->parameters;
@@ -90,25 +89,11 @@ py::list sweep(const py::object& fs, const py::object& m, const py::object& l, c
                std::optional<int> jobs) {
     design::SweepPlan plan;
     plan.FS = real_item(fs, "--fs");
-    if (const auto reason = design::check_fs(plan.FS)) refuse("--fs", *reason);
     plan.M = integer_list(m, "-m");
     plan.L = integer_list(l, "-l");
     plan.ALPHA = real_list(alpha, "--alpha");
-    for (const std::int32_t value : plan.M)
-        if (const auto reason = design::check_samples(value)) refuse("-m", *reason);
-    for (const std::int32_t value : plan.L)
-        if (const auto reason = design::check_truncation(value)) refuse("-l", *reason);
-    for (const float value : plan.ALPHA)
-        if (const auto reason = design::check_alpha(value)) refuse("--alpha", *reason);
     // M outermost, then L, then ALPHA; M*L > 512 left out, as rrc sweep does.
-    for (const std::int32_t M : plan.M)
-        for (const std::int32_t L : plan.L) {
-            if (design::check_product(M, L)) {
-                plan.skipped += static_cast<std::int64_t>(plan.ALPHA.size());
-                continue;
-            }
-            plan.pairs.emplace_back(M, L);
-        }
+    if (const auto refusal = design::plan_sweep(&plan)) refuse(refusal->option.c_str(), refusal->reason);
     if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
     const std::int64_t count = plan.designs();
     std::vector<Row> rows(static_cast<std::size_t>(count));

@@ -28,7 +28,7 @@ int out_of_memory() {
 }  // namespace
 
 int run_design(const Invocation& invocation) {
-    design::DesignValues values;
+    design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
     const NamedFile files[3] = {{"--list", &invocation.list, design::File::list},
@@ -43,7 +43,7 @@ int run_design(const Invocation& invocation) {
         }
     }
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design({values.FS, values.M, values.L, values.ALPHA}, *computed) !=
+    if (!computed || design::compute_design(values, *computed) !=
                          design::Status::ok)
         return out_of_memory();
     design::FileBytes bytes;

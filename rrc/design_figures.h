@@ -10,6 +10,6 @@ namespace rrc {
 
 // Safe to call from several threads at once. Nothing when the memory for
 // the design cannot be had (the values are checked beforehand).
-std::optional<design::Figures> figures_of(const design::DesignValues& values);
+std::optional<design::Figures> figures_of(const design::Values& values);
 
 }  // namespace rrc

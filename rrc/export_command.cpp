@@ -37,7 +37,7 @@ std::string overflow_message(const ex::QuantiseOverflow& overflow, std::int32_t 
 }  // namespace
 
 int run_export(const Invocation& invocation) {
-    design::DesignValues values;
+    design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
     // CLI11 has checked the names against these lists already.
@@ -52,7 +52,7 @@ int run_export(const Invocation& invocation) {
     if (to_file && invocation.output.empty()) return usage_error("-o: the file name is empty");
 
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design({values.FS, values.M, values.L, values.ALPHA}, *computed) !=
+    if (!computed || design::compute_design(values, *computed) !=
                          design::Status::ok) {
         report("out of memory for the design");
         return exit_failure;

@@ -22,7 +22,7 @@ int out_of_memory() {
 }  // namespace
 
 int run_figures(const Invocation& invocation) {
-    design::DesignValues values;
+    design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
     QuantisationOptions quantisation;

@@ -3,7 +3,7 @@
 // intN_t that holds B bits, [2N+1] or [M][2L+1].
 #include <cstdint>
 
-#include "design/export/shortest.h"
+#include "design/shortest_decimal.h"
 #include "design/export/writers.h"
 
 namespace design::exports {
@@ -42,7 +42,7 @@ std::string write_c(const ExportRequest& request) {
     out += "#define " + macro + "_L " + std::to_string(d.l) + "\n\n";
 
     auto value = [&](std::size_t position) {
-        return q ? c_integer(q->q[position]) : shortest_c_double(request.taps[position]);
+        return q ? c_integer(q->q[position]) : shortest_decimal(request.taps[position]);
     };
     const std::string type = q ? std::string(c_integer_type(q->bits)) : "double";
     if (request.layout == Layout::direct) {

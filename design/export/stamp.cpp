@@ -1,12 +1,12 @@
 #include <cctype>
 
 #include "design/export/sha256.h"
-#include "design/export/shortest.h"
+#include "design/shortest_decimal.h"
 #include "design/export/writers.h"
 
 namespace design::exports {
 
-std::string real_text(float value) { return shortest(static_cast<double>(value)); }
+std::string real_text(float value) { return shortest_decimal(static_cast<double>(value)); }
 
 std::vector<std::string> stamp_lines(const ExportRequest& request) {
     const DesignValues& d = request.design;

@@ -1,6 +1,6 @@
 // csv and json: the float taps, and the integers beside them when quantised.
 #include "design/export/sha256.h"
-#include "design/export/shortest.h"
+#include "design/shortest_decimal.h"
 #include "design/export/writers.h"
 
 namespace design::exports {
@@ -27,7 +27,7 @@ std::string write_csv(const ExportRequest& request) {
     const std::int64_t n = static_cast<std::int64_t>(request.design.m) * request.design.l;
     auto tap_fields = [&](std::size_t position) {
         std::string fields = std::to_string(static_cast<std::int64_t>(position) - n) + "," +
-                             shortest(request.t[position]) + "," + shortest(request.taps[position]);
+                             shortest_decimal(request.t[position]) + "," + shortest_decimal(request.taps[position]);
         if (quantised) fields += "," + std::to_string(request.quantised->q[position]);
         return fields;
     };
@@ -42,7 +42,7 @@ std::string write_csv(const ExportRequest& request) {
         for (int column = 0; column < polyphase_columns(request.design); ++column) {
             out += std::to_string(row) + "," + std::to_string(column) + ",";
             const auto position = polyphase_position(request.design, row, column);
-            out += position ? tap_fields(*position) : (quantised ? ",,0,0" : ",,0");
+            out += position ? tap_fields(*position) : (quantised ? ",,0.0,0" : ",,0.0");
             out += "\n";
         }
     }
@@ -77,8 +77,8 @@ std::string write_json(const ExportRequest& request) {
     // Each array: one line for the direct layout, one line per row for the
     // polyphase layout with null for k and t of the padding.
     auto k_text = [&](std::size_t p) { return std::to_string(static_cast<std::int64_t>(p) - n); };
-    auto t_text = [&](std::size_t p) { return shortest(request.t[p]); };
-    auto g_text = [&](std::size_t p) { return shortest(request.taps[p]); };
+    auto t_text = [&](std::size_t p) { return shortest_decimal(request.t[p]); };
+    auto g_text = [&](std::size_t p) { return shortest_decimal(request.taps[p]); };
     auto q_text = [&](std::size_t p) { return std::to_string(request.quantised->q[p]); };
     auto add_array = [&](std::string_view key, auto text_of, std::string_view padding) {
         out += ",\n  \"" + std::string(key) + "\": [";
@@ -99,7 +99,7 @@ std::string write_json(const ExportRequest& request) {
     };
     add_array("k", k_text, "null");
     add_array("t", t_text, "null");
-    add_array("g", g_text, "0");
+    add_array("g", g_text, "0.0");
     if (request.quantised) add_array("q", q_text, "0");
     out += "\n}\n";
     return out;

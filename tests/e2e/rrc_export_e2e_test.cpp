@@ -65,7 +65,7 @@ TEST(RrcExport, RefusalsNameTheirOptionWithStatusTwo) {
 // The smallest designs, whose files are short enough to show whole: their
 // exact bytes on standard output and in a file named by -o.
 TEST(RrcExport, SmallDesignsGiveTheseBytes) {
-    const std::string three_taps = "FS = 1, M = 1, L = 1, ALPHA = 0.5";
+    const std::string three_taps = "FS = 1.0, M = 1, L = 1, ALPHA = 0.5";
     const std::string digest_of_three = "548ae1015bc99299da6d09a4b3118e4610f6ae12c0c94001cefefc65fbde7d57";
     const struct {
         std::vector<std::string> args;
@@ -77,9 +77,9 @@ TEST(RrcExport, SmallDesignsGiveTheseBytes) {
          "# quantisation: none, the taps in full precision\n"
          "# taps: 3, SHA-256 of the float taps as little-endian doubles: " + digest_of_three + "\n"
          "k,t,g\n"
-         "-1,-1,-0.03289202269550932\n"
-         "0,0,1.1366198401635828\n"
-         "1,1,-0.03289202269550932\n"},
+         "-1,-1.0,-0.03289202269550932\n"
+         "0,0.0,1.1366198401635828\n"
+         "1,1.0,-0.03289202269550932\n"},
         {{"--fs", "1", "-m", "1", "-l", "1", "--alpha", "0.5", "--format", "c", "--bits", "8", "--name", "tx"},
          "/*\n"
          " * rrc " RRCDESIGN_VERSION " export, c, direct layout\n"
@@ -101,17 +101,17 @@ TEST(RrcExport, SmallDesignsGiveTheseBytes) {
         {{"--fs", "1", "-m", "2", "-l", "1", "--alpha", "0.5", "--format", "csv", "--bits", "8", "--layout",
           "polyphase"},
          "# rrc " RRCDESIGN_VERSION " export, csv, polyphase layout\n"
-         "# design: FS = 1, M = 2, L = 1, ALPHA = 0.5\n"
+         "# design: FS = 1.0, M = 2, L = 1, ALPHA = 0.5\n"
          "# quantisation: B = 8, F = 6, rounding = nearest-even, overflow = error, q = R(g * 2^F)\n"
          "# taps: 5, SHA-256 of the float taps as little-endian doubles: "
          "0a10c09aee02a1e207e5f534b989214e46ddd5468b5f5e8a6087670b9230f7bb\n"
          "i,j,k,t,g,q\n"
-         "0,0,-2,-1,-0.01780967021471358,-1\n"
-         "0,1,0,0,1.1366198401635828,73\n"
-         "0,2,2,1,-0.01780967021471358,-1\n"
+         "0,0,-2,-1.0,-0.01780967021471358,-1\n"
+         "0,1,0,0.0,1.1366198401635828,73\n"
+         "0,2,2,1.0,-0.01780967021471358,-1\n"
          "1,0,-1,-0.5,0.39471286840053177,25\n"
          "1,1,1,0.5,0.39471286840053177,25\n"
-         "1,2,,,0,0\n"},
+         "1,2,,,0.0,0\n"},
     };
     for (const auto& c : cases) {
         e2e::TempDir dir;

@@ -64,7 +64,7 @@ TEST(DesignValues, ChecksNameTheFirstRefusedOptionAfterRounding) {
         {"2400", "4", "8", "-1e-3", "--alpha"},
     };
     for (const auto& c : cases) {
-        design::DesignValues values;
+        design::Values values;
         const auto refusal = design::read_design_values(c.FS, c.M, c.L, c.ALPHA, &values);
         EXPECT_EQ(refusal ? refusal->option : "", c.option) << c.FS << " " << c.M << " " << c.L << " " << c.ALPHA;
     }
@@ -97,15 +97,35 @@ TEST(SweepPlan, PairsSkipProductsAbove512AndDesignsRunMOutermost) {
     // (16,16) (16,32) (32,16) kept; (32,32) (64,16) (64,32) skipped, two ALPHA each.
     EXPECT_EQ(plan.designs(), 6);
     EXPECT_EQ(plan.skipped, 6);
-    const design::DesignValues third = plan.design(2);
+    const design::Values third = plan.design(2);
     EXPECT_EQ(third.M, 16);
     EXPECT_EQ(third.L, 32);
     EXPECT_EQ(third.ALPHA, 0.0f);
-    const design::DesignValues last = plan.design(5);
+    const design::Values last = plan.design(5);
     EXPECT_EQ(last.M, 32);
     EXPECT_EQ(last.L, 16);
     EXPECT_EQ(last.ALPHA, 0.5f);
     EXPECT_EQ(design::read_sweep_plan("2400", "1:100:1", "1:100:1", "0:1:0.0001", &plan)->option, "--alpha");
+}
+
+// Values given as values (as Python gives them) make the plan the texts make.
+TEST(SweepPlan, ValuesGivenAsValuesPlanAsTheirTextsDo) {
+    design::SweepPlan from_text;
+    ASSERT_FALSE(design::read_sweep_plan("2400", "16,32,64", "16,32", "0,0.5", &from_text));
+    design::SweepPlan given;
+    given.FS = 2400.0f;
+    given.M = {16, 32, 64};
+    given.L = {16, 32};
+    given.ALPHA = {0.0f, 0.5f};
+    ASSERT_FALSE(design::plan_sweep(&given));
+    EXPECT_EQ(given.pairs, from_text.pairs);
+    EXPECT_EQ(given.skipped, from_text.skipped);
+    // The first refused value in the order FS, M, L, ALPHA names its option.
+    given.L = {0};
+    given.ALPHA = {2.0f};
+    EXPECT_EQ(design::plan_sweep(&given)->option, "-l");
+    given.M = {-1};
+    EXPECT_EQ(design::plan_sweep(&given)->option, "-m");
 }
 
 }  // namespace

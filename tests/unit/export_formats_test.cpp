@@ -33,7 +33,7 @@ Quantised fixture_quantised(int bits) {
 }
 
 const std::string fixture_stamp_tail =
-    "design: FS = 2400, M = 2, L = 1, ALPHA = 0.3499999940395355\n";
+    "design: FS = 2400.0, M = 2, L = 1, ALPHA = 0.3499999940395355\n";
 const std::string fixture_sha = "7c3bc368c1f9bcb2cb989b4ad8bc44fd223656863f20265fc95a653725ef0eba";
 
 }  // namespace
@@ -47,21 +47,21 @@ TEST(ExportFormats, CsvDirectWithIntegersAndPolyphaseWithPadding) {
               "# quantisation: B = 8, F = 6, rounding = nearest-even, overflow = error, q = R(g * 2^F)\n"
               "# taps: 5, SHA-256 of the float taps as little-endian doubles: " + fixture_sha + "\n"
               "k,t,g,q\n"
-              "-2,-1,-0.125,-8\n"
+              "-2,-1.0,-0.125,-8\n"
               "-1,-0.5,0.5,32\n"
-              "0,0,1.0000000298023224,64\n"
+              "0,0.0,1.0000000298023224,64\n"
               "1,0.5,0.5,32\n"
-              "2,1,-0.125,-8\n");
+              "2,1.0,-0.125,-8\n");
     // Row i holds g(i - N + j*M); row 1 ends past g(N) and is padded.
     const std::string polyphase = write_export(request_for(Format::csv, &q, Layout::polyphase));
     EXPECT_EQ(polyphase.substr(polyphase.find("i,j,")),
               "i,j,k,t,g,q\n"
-              "0,0,-2,-1,-0.125,-8\n"
-              "0,1,0,0,1.0000000298023224,64\n"
-              "0,2,2,1,-0.125,-8\n"
+              "0,0,-2,-1.0,-0.125,-8\n"
+              "0,1,0,0.0,1.0000000298023224,64\n"
+              "0,2,2,1.0,-0.125,-8\n"
               "1,0,-1,-0.5,0.5,32\n"
               "1,1,1,0.5,0.5,32\n"
-              "1,2,,,0,0\n");
+              "1,2,,,0.0,0\n");
 }
 
 TEST(ExportFormats, CHeaderKeepsTheSignOfZeroAndWritesTheLowestInt32) {

@@ -20,6 +20,7 @@ TEST(ShortestDecimal, LaysNumbersOutAsPythonsRepr) {
         {0.25, "0.25"},
         {0.0, "0.0"},
         {-0.0, "-0.0"},
+        {-8.0, "-8.0"},
         {0.1 + 0.2, "0.30000000000000004"},
         {0.0001, "0.0001"},
         {0.00001, "1e-05"},
@@ -46,6 +47,8 @@ TEST(ShortestDecimal, ReadsBackToTheSameDoubleWithAtMostSeventeenDigits) {
         const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
         ASSERT_EQ(read.ptr, text.data() + text.size()) << text;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+        // A point or an exponent: C reads the text as a double, not an int.
+        ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;
         // A fixed-notation number may carry zeros of layout (0.000123,
         // 2400.0); a scientific one carries its significant digits alone.
         if (text.find('e') == std::string::npos) continue;

@@ -66,7 +66,7 @@ RRC_EXPORT(rrc_design) int rrc_design() {
     Session* s = the_session();
     if (s == nullptr) return out_of_memory;
     for (std::string& text : s->text) text.clear();
-    design::DesignValues values;
+    design::Values values;
     if (const auto refusal = design::read_design_values(s->input[fs_field], s->input[m_field], s->input[l_field],
                                                         s->input[alpha_field], &values)) {
         // Named by its option; the product M*L by -l.
@@ -76,7 +76,7 @@ RRC_EXPORT(rrc_design) int rrc_design() {
         return refuse(*s, field, refusal->reason);
     }
     if (!s->design) s->design = design::new_design();
-    bool done = s->design && design::compute_design({values.FS, values.M, values.L, values.ALPHA}, *s->design) ==
+    bool done = s->design && design::compute_design(values, *s->design) ==
                                  design::Status::ok;
     for (int k = 0; done && k < 3; ++k) done = design::file_bytes(*s->design, files[k], s->file[k]) == design::Status::ok;
     design::Figures figures;
