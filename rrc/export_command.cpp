@@ -68,7 +68,7 @@ int run_export(const Invocation& invocation) {
     }
 
     ex::ExportRequest request;
-    request.design = {values.FS, values.M, values.L, values.ALPHA};
+    request.design = values;
     request.taps = computed->taps();
     request.t = computed->times();
     request.quantised = quantised ? &*quantised : nullptr;

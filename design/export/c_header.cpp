@@ -25,7 +25,7 @@ std::string_view c_integer_type(int bits) {
 }  // namespace
 
 std::string write_c(const ExportRequest& request) {
-    const DesignValues& d = request.design;
+    const Values& d = request.design;
     const std::string macro = upper_case(request.name);
     const Quantised* q = request.quantised;
     std::string out = "/*\n";
@@ -38,8 +38,8 @@ std::string write_c(const ExportRequest& request) {
         out += "#define " + macro + "_FRAC " + std::to_string(q->frac) + "\n";
     }
     out += "#define " + macro + "_COUNT " + std::to_string(request.taps.size()) + "\n";
-    out += "#define " + macro + "_M " + std::to_string(d.m) + "\n";
-    out += "#define " + macro + "_L " + std::to_string(d.l) + "\n\n";
+    out += "#define " + macro + "_M " + std::to_string(d.M) + "\n";
+    out += "#define " + macro + "_L " + std::to_string(d.L) + "\n\n";
 
     auto value = [&](std::size_t position) {
         return q ? c_integer(q->q[position]) : shortest_decimal(request.taps[position]);
@@ -51,9 +51,9 @@ std::string write_c(const ExportRequest& request) {
         for (std::size_t p = 0; p < request.taps.size(); ++p) out += "    " + value(p) + ",\n";
     } else {
         const int columns = polyphase_columns(d);
-        out += "static const " + type + " " + std::string(request.name) + "[" + std::to_string(d.m) + "][" +
+        out += "static const " + type + " " + std::string(request.name) + "[" + std::to_string(d.M) + "][" +
                std::to_string(columns) + "] = {\n";
-        for (int row = 0; row < d.m; ++row) {
+        for (int row = 0; row < d.M; ++row) {
             out += "    {";
             for (int column = 0; column < columns; ++column) {
                 const auto position = polyphase_position(d, row, column);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "design/design.h"
 #include "design/export/quantise.h"
 
 namespace design::exports {
@@ -23,16 +24,8 @@ std::string_view format_name(Format format);
 std::optional<Layout> layout_from_name(std::string_view name);
 std::string_view layout_name(Layout layout);
 
-// The design's four values as the design took them.
-struct DesignValues {
-    float fs = 0.0f;
-    std::int32_t m = 0;
-    std::int32_t l = 0;
-    float alpha = 0.0f;
-};
-
 struct ExportRequest {
-    DesignValues design;
+    Values design;  // the design's four values as the design took them
     std::span<const double> taps;  // g(-N..N), N = M*L
     std::span<const double> t;     // the taps' times in symbol periods
     const Quantised* quantised = nullptr;  // none: full precision

@@ -25,8 +25,8 @@ std::string write_vhdl(const ExportRequest& request) {
     out += "    constant " + upper + "_BITS : natural := " + std::to_string(q.bits) + ";\n";
     out += "    constant " + upper + "_FRAC : natural := " + std::to_string(q.frac) + ";\n";
     out += "    constant " + upper + "_COUNT : natural := " + std::to_string(q.q.size()) + ";\n";
-    out += "    constant " + upper + "_M : natural := " + std::to_string(request.design.m) + ";\n";
-    out += "    constant " + upper + "_L : natural := " + std::to_string(request.design.l) + ";\n";
+    out += "    constant " + upper + "_M : natural := " + std::to_string(request.design.M) + ";\n";
+    out += "    constant " + upper + "_L : natural := " + std::to_string(request.design.L) + ";\n";
     out += "    type " + name + "_array is array (0 to " + std::to_string(q.q.size() - 1) + ") of integer range " +
            low_bound(q.bits) + " to " + high_bound(q.bits) + ";\n";
     out += "    constant " + name + " : " + name + "_array := (\n";
@@ -53,8 +53,8 @@ std::string write_sv(const ExportRequest& request) {
     out += "    localparam int " + upper + "_BITS = " + width + ";\n";
     out += "    localparam int " + upper + "_FRAC = " + std::to_string(q.frac) + ";\n";
     out += "    localparam int " + upper + "_COUNT = " + std::to_string(q.q.size()) + ";\n";
-    out += "    localparam int " + upper + "_M = " + std::to_string(request.design.m) + ";\n";
-    out += "    localparam int " + upper + "_L = " + std::to_string(request.design.l) + ";\n\n";
+    out += "    localparam int " + upper + "_M = " + std::to_string(request.design.M) + ";\n";
+    out += "    localparam int " + upper + "_L = " + std::to_string(request.design.L) + ";\n\n";
     out += "    function automatic logic signed [" + std::to_string(q.bits - 1) + ":0] " + name + "(input int k);\n";
     out += "        case (k)\n";
     // A negative value is the negation of a sized signed literal; for

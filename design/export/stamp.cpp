@@ -9,12 +9,12 @@ namespace design::exports {
 std::string real_text(float value) { return shortest_decimal(static_cast<double>(value)); }
 
 std::vector<std::string> stamp_lines(const ExportRequest& request) {
-    const DesignValues& d = request.design;
+    const Values& d = request.design;
     std::vector<std::string> lines;
     lines.push_back(std::string(request.generator) + " export, " + std::string(format_name(request.format)) + ", " +
                     std::string(layout_name(request.layout)) + " layout");
-    lines.push_back("design: FS = " + real_text(d.fs) + ", M = " + std::to_string(d.m) + ", L = " + std::to_string(d.l) +
-                    ", ALPHA = " + real_text(d.alpha));
+    lines.push_back("design: FS = " + real_text(d.FS) + ", M = " + std::to_string(d.M) + ", L = " + std::to_string(d.L) +
+                    ", ALPHA = " + real_text(d.ALPHA));
     if (const Quantised* q = request.quantised) {
         std::string line = "quantisation: B = " + std::to_string(q->bits) + ", F = " + std::to_string(q->frac) +
                            ", rounding = " + std::string(rounding_name(q->rounding)) +
@@ -29,11 +29,11 @@ std::vector<std::string> stamp_lines(const ExportRequest& request) {
     return lines;
 }
 
-int polyphase_columns(const DesignValues& design) { return 2 * design.l + 1; }
+int polyphase_columns(const Values& design) { return static_cast<int>(2 * design.L + 1); }
 
-std::optional<std::size_t> polyphase_position(const DesignValues& design, int row, int column) {
-    const std::int64_t position = static_cast<std::int64_t>(row) + static_cast<std::int64_t>(column) * design.m;
-    const std::int64_t last = 2 * static_cast<std::int64_t>(design.m) * design.l;
+std::optional<std::size_t> polyphase_position(const Values& design, int row, int column) {
+    const std::int64_t position = static_cast<std::int64_t>(row) + static_cast<std::int64_t>(column) * design.M;
+    const std::int64_t last = 2 * static_cast<std::int64_t>(design.M) * design.L;
     if (position > last) return std::nullopt;
     return static_cast<std::size_t>(position);
 }

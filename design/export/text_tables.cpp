@@ -24,7 +24,7 @@ std::string write_csv(const ExportRequest& request) {
     std::string out;
     for (const std::string& line : stamp_lines(request)) out += "# " + line + "\n";
     const bool quantised = request.quantised != nullptr;
-    const std::int64_t n = static_cast<std::int64_t>(request.design.m) * request.design.l;
+    const std::int64_t n = static_cast<std::int64_t>(request.design.M) * request.design.L;
     auto tap_fields = [&](std::size_t position) {
         std::string fields = std::to_string(static_cast<std::int64_t>(position) - n) + "," +
                              shortest_decimal(request.t[position]) + "," + shortest_decimal(request.taps[position]);
@@ -38,7 +38,7 @@ std::string write_csv(const ExportRequest& request) {
     }
     // Padding entries have no tap: k and t empty, g (and q) zero.
     out += quantised ? "i,j,k,t,g,q\n" : "i,j,k,t,g\n";
-    for (int row = 0; row < request.design.m; ++row) {
+    for (int row = 0; row < request.design.M; ++row) {
         for (int column = 0; column < polyphase_columns(request.design); ++column) {
             out += std::to_string(row) + "," + std::to_string(column) + ",";
             const auto position = polyphase_position(request.design, row, column);
@@ -50,18 +50,18 @@ std::string write_csv(const ExportRequest& request) {
 }
 
 std::string write_json(const ExportRequest& request) {
-    const DesignValues& d = request.design;
+    const Values& d = request.design;
     const std::vector<std::string> stamp = stamp_lines(request);
-    const std::int64_t n = static_cast<std::int64_t>(d.m) * d.l;
+    const std::int64_t n = static_cast<std::int64_t>(d.M) * d.L;
     std::string out = "{\n";
     out += "  \"generator\": " + json_string(request.generator) + ",\n";
     out += "  \"stamp\": [";
     for (std::size_t i = 0; i < stamp.size(); ++i) out += (i ? ", " : "") + json_string(stamp[i]);
     out += "],\n";
-    out += "  \"fs\": " + real_text(d.fs) + ",\n";
-    out += "  \"m\": " + std::to_string(d.m) + ",\n";
-    out += "  \"l\": " + std::to_string(d.l) + ",\n";
-    out += "  \"alpha\": " + real_text(d.alpha) + ",\n";
+    out += "  \"fs\": " + real_text(d.FS) + ",\n";
+    out += "  \"m\": " + std::to_string(d.M) + ",\n";
+    out += "  \"l\": " + std::to_string(d.L) + ",\n";
+    out += "  \"alpha\": " + real_text(d.ALPHA) + ",\n";
     out += "  \"taps\": " + std::to_string(request.taps.size()) + ",\n";
     out += "  \"sha256\": " + json_string(taps_sha256_hex(request.taps)) + ",\n";
     if (const Quantised* q = request.quantised) {
@@ -87,7 +87,7 @@ std::string write_json(const ExportRequest& request) {
             out += "]";
             return;
         }
-        for (int row = 0; row < d.m; ++row) {
+        for (int row = 0; row < d.M; ++row) {
             out += row ? ",\n    [" : "\n    [";
             for (int column = 0; column < polyphase_columns(d); ++column) {
                 const auto position = polyphase_position(d, row, column);

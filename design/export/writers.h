@@ -20,8 +20,8 @@ std::string real_text(float value);
 // The polyphase array has M rows of 2L+1 entries; row i, column j holds
 // g(i - N + j*M) at tap position i + j*M while that is at most 2N, and zero
 // padding after.
-int polyphase_columns(const DesignValues& design);
-std::optional<std::size_t> polyphase_position(const DesignValues& design, int row, int column);
+int polyphase_columns(const Values& design);
+std::optional<std::size_t> polyphase_position(const Values& design, int row, int column);
 
 // name in upper case, for macros and constants.
 std::string upper_case(std::string_view name);

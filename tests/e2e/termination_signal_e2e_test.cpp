@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -128,13 +129,21 @@ TEST(TerminationSignals, EachEndsTheRunAsItselfWithWholeRecords) {
     const int signals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGSTKFLT};
     for (int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));
-        e2e::TempDir dir;
-        const Ended run = run_signalled(dir.path(), signal_number, whole / 2);
+        // On a loaded machine one run's time is a poor guess of the next
+        // one's: a run that ended before its signal is run again with half
+        // the delay.
+        std::unique_ptr<e2e::TempDir> dir;
+        Ended run;
+        for (Clock::duration delay = whole / 2;; delay /= 2) {
+            dir = std::make_unique<e2e::TempDir>();
+            run = run_signalled(dir->path(), signal_number, delay);
+            if (run.term_signal != 0 || run.status != 0 || delay < std::chrono::milliseconds(1)) break;
+        }
         EXPECT_EQ(run.term_signal, signal_number);
         EXPECT_EQ(run.err, "");
         for (int f = 0; f < 3; ++f) {
             bool complete = false;
-            EXPECT_EQ(file_problem(dir.path(), f, &complete), "") << e2e::design_files[f];
+            EXPECT_EQ(file_problem(dir->path(), f, &complete), "") << e2e::design_files[f];
         }
     }
 }

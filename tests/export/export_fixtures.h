@@ -16,7 +16,7 @@ namespace {
 using namespace design::exports;
 
 struct Taps {
-    DesignValues design;
+    design::Values design;
     std::vector<double> g;
     std::vector<double> t;
     std::vector<double> polyphase;  // the library's M x (2L+1) rows

@@ -83,7 +83,7 @@ TEST_F(ExportReadBack, CHeaderCompilesAndHoldsEveryTap) {
     // The check compares every entry with the expected value written as a
     // hexadecimal double or a plain integer, independent of the export's
     // decimal printer.
-    const int m = taps.design.m, columns = 2 * taps.design.l + 1;
+    const int m = static_cast<int>(taps.design.M), columns = static_cast<int>(2 * taps.design.L + 1);
     const std::size_t count = taps.g.size();
     std::string program =
         "#include \"f.h\"\n#include \"fp.h\"\n#include \"q16.h\"\n#include \"q32p.h\"\n#include <stdio.h>\n"

@@ -14,7 +14,7 @@ using namespace design::exports;
 // last entry is padding.
 const std::vector<double> fixture_taps = {-0.125, 0.5, 1.0000000298023224, 0.5, -0.125};
 const std::vector<double> fixture_t = {-1, -0.5, 0, 0.5, 1};
-constexpr DesignValues fixture_design = {2400.0f, 2, 1, 0.35f};
+constexpr design::Values fixture_design = {2400.0f, 2, 1, 0.35f};
 
 ExportRequest request_for(Format format, const Quantised* quantised, Layout layout = Layout::direct) {
     ExportRequest r;
