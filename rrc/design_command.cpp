@@ -20,10 +20,6 @@ struct NamedFile {
     design::File file;
 };
 
-int out_of_memory() {
-    report("out of memory for the design");
-    return exit_failure;
-}
 
 }  // namespace
 
@@ -45,10 +41,10 @@ int run_design(const Invocation& invocation) {
     const std::unique_ptr<design::Design> computed = design::new_design();
     if (!computed || design::compute_design(values, *computed) !=
                          design::Status::ok)
-        return out_of_memory();
+        return out_of_memory("the design");
     design::FileBytes bytes;
     for (const NamedFile& f : files) {
-        if (design::file_bytes(*computed, f.file, bytes) != design::Status::ok) return out_of_memory();
+        if (design::file_bytes(*computed, f.file, bytes) != design::Status::ok) return out_of_memory("the design");
         const std::string_view view = bytes.view();
         if (const int code = platform::write_whole_file(*f.name, view.data(), view.size())) {
             report("cannot write " + *f.name + ": " + system_reason(code));

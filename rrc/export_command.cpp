@@ -54,8 +54,7 @@ int run_export(const Invocation& invocation) {
     const std::unique_ptr<design::Design> computed = design::new_design();
     if (!computed || design::compute_design(values, *computed) !=
                          design::Status::ok) {
-        report("out of memory for the design");
-        return exit_failure;
+        return out_of_memory("the design");
     }
     std::optional<ex::Quantised> quantised;
     if (quantisation.request) {

@@ -12,15 +12,6 @@
 
 namespace rrc {
 
-namespace {
-
-int out_of_memory() {
-    report("out of memory for the design");
-    return exit_failure;
-}
-
-}  // namespace
-
 int run_figures(const Invocation& invocation) {
     design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
@@ -29,17 +20,17 @@ int run_figures(const Invocation& invocation) {
     if (auto refusal = read_quantisation_options(invocation, &quantisation)) return usage_error(*refusal);
     if (!quantisation.request) {
         const std::optional<design::Figures> figures = figures_of(values);
-        if (!figures) return out_of_memory();
+        if (!figures) return out_of_memory("the design");
         return write_standard_output(invocation.json ? design::figures_json(*figures)
                                                      : design::figures_text(*figures));
     }
     const std::unique_ptr<design::Design> computed = design::new_design();
     if (!computed || design::compute_design({values.FS, values.M, values.L, values.ALPHA}, *computed) !=
                          design::Status::ok)
-        return out_of_memory();
+        return out_of_memory("the design");
     design::exports::QuantisedFigures figures;
     if (design::exports::compute_quantised_figures(*computed, *quantisation.request, figures) != design::Status::ok)
-        return out_of_memory();
+        return out_of_memory("the design");
     return write_standard_output(invocation.json ? design::exports::quantised_figures_json(figures)
                                                  : design::exports::quantised_figures_text(figures));
 }

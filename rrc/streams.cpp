@@ -29,4 +29,9 @@ int usage_error(std::string_view text) {
     return exit_usage;
 }
 
+int out_of_memory(std::string_view what) {
+    report("out of memory for " + std::string(what));
+    return exit_failure;
+}
+
 }  // namespace rrc

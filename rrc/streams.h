@@ -20,6 +20,9 @@ void report(std::string_view text);
 // "rrc: TEXT" on standard error, and exit_usage.
 int usage_error(std::string_view text);
 
+// "rrc: out of memory for WHAT" on standard error, and exit_failure.
+int out_of_memory(std::string_view what);
+
 // The system's text for an error code, without its line break.
 std::string system_reason(int code);
 

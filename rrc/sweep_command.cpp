@@ -38,10 +38,6 @@ std::string row_of(const design::SweepPlan& plan, std::int64_t r, bool json) {
     return json ? design::figures_json(*figures) : design::figures_csv_row(*figures);
 }
 
-int out_of_memory() {
-    report("out of memory for a design");
-    return exit_failure;
-}
 
 class RowWindow {
 public:
@@ -192,7 +188,7 @@ int run_sweep(const Invocation& invocation) {
         // No thread at all: the program's thread computes every row.
         for (std::int64_t r = 0; r < plan.designs() && status == exit_success; ++r) {
             const std::string row = row_of(plan, r, json);
-            status = row.empty() ? out_of_memory() : write_rows(output, row);
+            status = row.empty() ? out_of_memory("a design") : write_rows(output, row);
             progress.update(r + 1);
         }
     }
@@ -202,7 +198,7 @@ int run_sweep(const Invocation& invocation) {
             if (output.to_console) progress.clear();
             status = write_rows(output, rows);
         }
-        if (status == exit_success && window.failed()) status = out_of_memory();
+        if (status == exit_success && window.failed()) status = out_of_memory("a design");
         progress.update(window.written());
     }
     progress.finish();
