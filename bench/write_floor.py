@@ -12,7 +12,8 @@ checks that it writes the same files, and then runs the programs in turn
 (alternating, the order rotating from round to round), each run in a fresh
 empty directory with the answers on standard input and standard output to
 a file. It reports the median wall time (spawn to exit) and the median CPU
-time (user + system, from wait4) of each, and their ratios to the floor.
+time (user + system, from wait4, and each part) of each, and their ratios
+to the floor.
 
     bench/write_floor.py build-run/rrcdesign [OTHER_BUILD/rrcdesign ...] [--rounds 100]
 
@@ -38,7 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run_once(argv, directory, input_path):
-    """Runs argv in directory; gives (wall seconds, CPU seconds, exit status)."""
+    """Runs argv in directory; gives (wall seconds, (user, system) CPU seconds, exit status)."""
     with open(input_path, "rb") as stdin, open(os.path.join(directory, "stdout"), "wb") as stdout:
         actions = [
             (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0),
@@ -53,7 +54,7 @@ def run_once(argv, directory, input_path):
             wall = time.perf_counter() - started
         finally:
             os.chdir(cwd)
-    return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
+    return wall, (usage.ru_utime, usage.ru_stime), os.waitstatus_to_exitcode(status)
 
 
 def read_run(directory):
@@ -161,12 +162,15 @@ def main():
     print("largest run (%d records: %s), %d alternating rounds; load average %s before, %s after"
           % (sum(counts), " + ".join(str(c) for c in counts), args.rounds, load_before, load_after))
     floor_wall = statistics.median(walls["floor"])
-    floor_cpu = statistics.median(cpus["floor"])
+    floor_cpu = statistics.median(sum(c) for c in cpus["floor"])
     for name, binary in entrants:
         wall = statistics.median(walls[name])
-        cpu = statistics.median(cpus[name])
-        print("  %-12s wall %6.2f ms (%.2fx)   CPU %6.2f ms (%.2fx)   %s"
-              % (name, wall * 1e3, wall / floor_wall, cpu * 1e3, cpu / floor_cpu, binary if name != "floor" else ""))
+        cpu = statistics.median(sum(c) for c in cpus[name])
+        user = statistics.median(c[0] for c in cpus[name])
+        system = statistics.median(c[1] for c in cpus[name])
+        print("  %-12s wall %6.2f ms (%.2fx)   CPU %6.2f ms (%.2fx): user %6.2f, system %6.2f   %s"
+              % (name, wall * 1e3, wall / floor_wall, cpu * 1e3, cpu / floor_cpu, user * 1e3, system * 1e3,
+                 binary if name != "floor" else ""))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,53 @@
-// cos_many four lanes at a time with AVX2: the operations of fast_sin_cos
-// (sin_cos_fast.h) for the cosine, in the same order, lane by lane (the
-// scalar branch between the short and the full reduction becomes a blend of
-// the full one into the lanes that need it), with the
-// FMA instruction only inside TwoProduct, where it gives the same exact pair
-// as the scalar version. Lanes outside the fast range or undecided by the
-// rounding test take the scalar crmath::cos. Built with -mavx2 -mfma; called
-// only on processors that have both. This file shares no inline function
-// with the rest of the library (only constants and tables), so nothing
-// compiled for AVX2 can be picked up by the scalar code.
+// cos_many four lanes at a time with AVX2, by a leaner evaluation than the
+// scalar fast path (sin_cos_fast.h): the same reduction to k pi/256 + r and
+// the same table, but a result good to 2^-64.8 relative instead of 2^-67.99,
+// and a rounding test that leaves about one lane in a thousand undecided.
+// Lanes outside the fast range, next to an odd multiple of pi/2, or
+// undecided take the scalar crmath::cos, so every element is the correctly
+// rounded cosine, bit for bit that of crmath::cos. The FMA instruction
+// appears only inside TwoProduct. Built with -mavx2 -mfma; called only on
+// processors that have both. This file shares no inline function with the
+// rest of the library (only constants and tables), so nothing compiled for
+// AVX2 can be picked up by the scalar code.
+//
+// The notation and the bounds of sin_cos_fast.h hold: n = k pi/256 - x = -r,
+// |r| <= rho < 2^-7.347, r^2 <= 2^-14.69, y = cos x = C (1 - c) + S n (1 + sigma)
+// with C, S the table's cos and sin of j pi/256, j = k mod 512.
+//
+// Lanes taken. j = 128 or 384 (k = 128 mod 256) are left to the scalar cos:
+// there C = 0 and y ~ -S r may be as small as 2^-60.49, which wants the full
+// reduction and relative bounds. Every other lane has |y| > 2^-7.35: for k
+// not a multiple of 128 as in sin_cos_fast.h, and for j = 0 or 256 (S = 0,
+// |C| = 1) |y| >= cos(rho). There |C| <= 2.01 |y| and |S n| <= 1.001 |y|.
+//
+// Reduction. nh = s1 and nl = RN(e1 + k c3), without k c4: the error of n is
+// below |k c4| + 2^-102.5 < 2^-79.0, at most 2^-71.6 |y| in the result.
+//
+// Evaluation, each error relative to |y|:
+//   r^2 = ph + r2lo with ph = RN(nh^2) (no TwoProduct: error 2^-53 ph <=
+//     2^-67.69) and r2lo = RN((2 nh) nl): the error of r^2 is below 2^-67.68;
+//   mc = RN(-ph/2 + RN(ph^2 (1/24 - ph/720) - r2lo/2)) = -c: r^2's error
+//     halved (2^-68.68), the last rounding (|mc| < 2^-15.69: 2^-69), the
+//     omitted r^8/8! (2^-74.05) and the inner roundings (2^-84): below
+//     2^-67.8; times |C| <= 2.01 |y|: 2^-66.8;
+//   RN(Ch mc), without Cl mc: 2^-53 * 2^-14.68 twice, 2^-67.68 each;
+//   sigma as in the fast path (2^-68.7 and 2^-77.2), plus r^2's error / 6
+//     (2^-70.3): 2^-68.0, times |S n| <= 1.001 |y|;
+//   S n = sh + am: (sh, sl) = TwoProduct(Sh, nh), am = sl + (Sh nl + Sl nh),
+//     which leaves out Sl nl and roundings below 2^-100;
+//   RN(sh sigma): 2^-53 * 2^-17.28: 2^-70.3;
+//   (u1) = TwoSum(Ch, sh), exact; large = RN(RN(Ch mc) + RN(sh sigma)) and
+//     low = RN(large + small), small = (u1.lo + Cl) + (am + am sigma): both
+//     below 2^-14.4 |y| in size, 2^-67.45 and 2^-67.4 for their roundings;
+//   (hi, lo) = Fast2Sum(u1.hi, low), exact since |low| < 2^-14 |u1.hi|.
+// In all |hi + lo - y| < 36.2 * 2^-70 |y| < 2^-64.8 |y| < 2^-64.79 |hi|.
+//
+// Rounding test. With e = |hi| 2^-64 (exact), RN(lo - e) is within 2^-106
+// |hi| of lo - e, so hi + RN(lo - e) < y < hi + RN(lo + e); rounding is
+// monotonic, so when RN(hi + RN(lo - e)) equals RN(hi + RN(lo + e)), that is
+// RN(y), and it is hi (hi + lo lies between the two as well). No subnormal
+// appears (as in the fast path: nl is 0 or above 2^-125), so flush-to-zero
+// and denormals-are-zero change nothing.
 #if defined(__AVX2__) && defined(__FMA__)
 
 #include <immintrin.h>
@@ -21,6 +61,8 @@
 
 namespace crmath::detail {
 namespace {
+
+constexpr double lean_test_factor = 0x1p-64;
 
 struct Pair4 {
     __m256d hi, lo;
@@ -59,23 +101,16 @@ inline int cos4(__m256d x, double* y) {
     const __m256i k_bits = _mm256_castpd_si256(big);
     alignas(32) std::int64_t idx[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_and_si256(k_bits, _mm256_set1_epi64x(511)));
+    // j = 128 or 384: x next to an odd multiple of pi/2, where cos x may be
+    // as small as r and wants the relative reduction; the scalar cos takes it.
+    const __m256i near_zero = _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(255)),
+                                                 _mm256_set1_epi64x(128));
 
-    // n = k pi/256 - x: the short reduction, and the full one where any lane
-    // has k a multiple of 128 (next to a multiple of pi/2).
+    // n = nh + nl = k pi/256 - x: the short reduction without k c4.
     __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c1)), x);
     Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c2)));
-    __m256d k_c3 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3));
-    __m256d k_c4 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4));
-    Pair4 n = {s1.hi, _mm256_add_pd(s1.lo, _mm256_add_pd(k_c3, k_c4))};
-    const __m256i near_axis =
-        _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(127)), _mm256_setzero_si256());
-    if (!_mm256_testz_si256(near_axis, near_axis)) {
-        Pair4 s2 = two_sum4(s1.hi, k_c3);
-        __m256d tail = _mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), k_c4);
-        Pair4 full = fast_two_sum4(s2.hi, tail);
-        n.hi = _mm256_blendv_pd(n.hi, full.hi, _mm256_castsi256_pd(near_axis));
-        n.lo = _mm256_blendv_pd(n.lo, full.lo, _mm256_castsi256_pd(near_axis));
-    }
+    __m256d nh = s1.hi;
+    __m256d nl = _mm256_add_pd(s1.lo, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3)));
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
     __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[0]].cos_hi);
@@ -91,42 +126,30 @@ inline int cos4(__m256d x, double* y) {
     __m256d cos_lo = _mm256_permute2f128_pd(t1, t3, 0x20);
     __m256d sin_lo = _mm256_permute2f128_pd(t1, t3, 0x31);
 
-    Pair4 p = two_product4(n.hi, n.hi);
-    __m256d r2lo = _mm256_add_pd(p.lo, _mm256_mul_pd(_mm256_add_pd(n.hi, n.hi), n.lo));
-    __m256d ph2 = _mm256_mul_pd(p.hi, p.hi);
-    __m256d mch = _mm256_mul_pd(p.hi, _mm256_set1_pd(-0.5));
-    __m256d cpoly = _mm256_sub_pd(_mm256_set1_pd(inv24), _mm256_mul_pd(p.hi, _mm256_set1_pd(inv720)));
-    __m256d mcl = _mm256_sub_pd(_mm256_mul_pd(ph2, cpoly), _mm256_mul_pd(r2lo, _mm256_set1_pd(0.5)));
-    __m256d spoly = _mm256_sub_pd(_mm256_set1_pd(inv120), _mm256_mul_pd(p.hi, _mm256_set1_pd(inv5040)));
+    __m256d ph = _mm256_mul_pd(nh, nh);
+    __m256d r2lo = _mm256_mul_pd(_mm256_add_pd(nh, nh), nl);
+    __m256d ph2 = _mm256_mul_pd(ph, ph);
+    __m256d cpoly = _mm256_sub_pd(_mm256_set1_pd(inv24), _mm256_mul_pd(ph, _mm256_set1_pd(inv720)));
+    __m256d mc = _mm256_add_pd(_mm256_mul_pd(ph, _mm256_set1_pd(-0.5)),
+                               _mm256_sub_pd(_mm256_mul_pd(ph2, cpoly), _mm256_mul_pd(r2lo, _mm256_set1_pd(0.5))));
+    __m256d spoly = _mm256_sub_pd(_mm256_set1_pd(inv120), _mm256_mul_pd(ph, _mm256_set1_pd(inv5040)));
     __m256d sigma = _mm256_add_pd(
-        _mm256_mul_pd(p.hi, _mm256_set1_pd(m_inv6)),
+        _mm256_mul_pd(ph, _mm256_set1_pd(m_inv6)),
         _mm256_add_pd(_mm256_mul_pd(r2lo, _mm256_set1_pd(m_inv6)), _mm256_mul_pd(ph2, spoly)));
 
-    Pair4 sn = two_product4(sin_hi, n.hi);
-    __m256d am = _mm256_add_pd(sn.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, n.lo), _mm256_mul_pd(sin_lo, n.hi)));
-    Pair4 cc = two_product4(cos_hi, mch);
-    __m256d sns = _mm256_mul_pd(sn.hi, sigma);
-
-    __m256d small = _mm256_add_pd(_mm256_add_pd(cos_lo, am), cc.lo);
-    small = _mm256_add_pd(small, _mm256_add_pd(_mm256_mul_pd(cos_hi, mcl), _mm256_mul_pd(cos_lo, mch)));
-    small = _mm256_add_pd(small, _mm256_mul_pd(am, sigma));
+    Pair4 sn = two_product4(sin_hi, nh);
+    __m256d am = _mm256_add_pd(sn.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, nl), _mm256_mul_pd(sin_lo, nh)));
     Pair4 u1 = two_sum4(cos_hi, sn.hi);
-    Pair4 u2 = two_sum4(cc.hi, sns);
-    Pair4 u3 = fast_two_sum4(u1.hi, u2.hi);
-    __m256d low = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(u1.lo, u2.lo), u3.lo), small);
-    Pair4 res = fast_two_sum4(u3.hi, low);
+    __m256d large = _mm256_add_pd(_mm256_mul_pd(cos_hi, mc), _mm256_mul_pd(sn.hi, sigma));
+    __m256d small = _mm256_add_pd(_mm256_add_pd(u1.lo, cos_lo), _mm256_add_pd(am, _mm256_mul_pd(am, sigma)));
+    Pair4 res = fast_two_sum4(u1.hi, _mm256_add_pd(large, small));
 
-    __m256i hb = _mm256_and_si256(_mm256_castpd_si256(res.hi), abs_mask);
-    __m256d err = _mm256_mul_pd(_mm256_castsi256_pd(hb), _mm256_set1_pd(rounding_test_factor));
-    __m256d half_gap = _mm256_mul_pd(
-        _mm256_castsi256_pd(_mm256_and_si256(hb, _mm256_set1_epi64x(0x7ff0000000000000ll))), _mm256_set1_pd(0x1p-53));
-    __m256i mantissa_zero =
-        _mm256_cmpeq_epi64(_mm256_and_si256(hb, _mm256_set1_epi64x(0x000fffffffffffffll)), _mm256_setzero_si256());
-    half_gap = _mm256_blendv_pd(half_gap, _mm256_mul_pd(half_gap, _mm256_set1_pd(0.5)),
-                                _mm256_castsi256_pd(mantissa_zero));
-    __m256d lo_abs = _mm256_castsi256_pd(_mm256_and_si256(_mm256_castpd_si256(res.lo), abs_mask));
-    __m256d decided = _mm256_cmp_pd(_mm256_add_pd(lo_abs, err), half_gap, _CMP_LT_OQ);
-    decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_range));
+    // Decided when hi + (lo - e) and hi + (lo + e) round alike.
+    __m256d e = _mm256_mul_pd(_mm256_and_pd(res.hi, _mm256_castsi256_pd(abs_mask)), _mm256_set1_pd(lean_test_factor));
+    __m256d below = _mm256_add_pd(res.hi, _mm256_sub_pd(res.lo, e));
+    __m256d above = _mm256_add_pd(res.hi, _mm256_add_pd(res.lo, e));
+    __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
+    decided = _mm256_and_pd(decided, _mm256_castsi256_pd(_mm256_andnot_si256(near_zero, in_range)));
 
     _mm256_storeu_pd(y, res.hi);
     return (~_mm256_movemask_pd(decided)) & 0xf;

@@ -1,9 +1,10 @@
 // The fast path of sin and cos: Cody-Waite reduction to a multiple of pi/256
 // plus a small remainder, a double-double evaluation from a table, and a
-// rounding test. The vector versions (cos_many_avx2.cpp, cos_many_avx512.cpp)
-// perform exactly these operations, in this order, lane by lane (the branch
-// between the two reductions becomes a blend); any change here must be made
-// there too (the tests compare them bit by bit).
+// rounding test. The AVX-512 version (cos_many_avx512.cpp) performs exactly
+// these operations, in this order, lane by lane (the branch between the two
+// reductions becomes a blend); any change here must be made there too (the
+// tests compare them bit by bit). The AVX2 version evaluates more leanly,
+// with its own bound and test (cos_many_avx2.cpp).
 //
 // Both functions go through one evaluation: for x = k pi/256 + r,
 //   cos x = cos(j pi/256 + r) with j = k mod 512,

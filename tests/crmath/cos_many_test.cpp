@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -56,6 +57,16 @@ std::vector<double> awkward_arguments() {
     for (int i = 0; i < 300000; ++i) {
         double x = rng.below(2048.0);
         if (crmath::detail::sin_cos_path(x, false) == crmath::detail::SinCosPath::accurate) args.push_back(x);
+    }
+    // spread-out ones, about one in a thousand undecided by a vector test
+    for (int i = 0; i < 200000; ++i) args.push_back(rng.below(2048.0));
+    // next to every multiple of pi/2 in the fast range: cos near 0 (left to
+    // the scalar cos) and near +-1 (taken by the vectors)
+    for (int m = 1; m * 1.5707963267948966 < 8192.0; ++m) {
+        const double x = m * 1.5707963267948966;
+        args.push_back(x);
+        args.push_back(std::nextafter(x, 0.0));
+        args.push_back(std::nextafter(x, 8192.0));
     }
     std::vector<double> out;
     for (double x : args) {
