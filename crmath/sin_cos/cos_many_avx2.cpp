@@ -2,26 +2,27 @@
 // scalar fast path (sin_cos_fast.h): the same reduction to k pi/256 + r and
 // the same table, but a result good to 2^-64.8 relative instead of 2^-67.99,
 // and a rounding test that leaves about one lane in a thousand undecided.
-// Lanes outside the fast range, next to an odd multiple of pi/2, or
-// undecided take the scalar crmath::cos, so every element is the correctly
-// rounded cosine, bit for bit that of crmath::cos. The FMA instruction
-// appears only inside TwoProduct. Built with -mavx2 -mfma; called only on
-// processors that have both. This file shares no inline function with the
-// rest of the library (only constants and tables), so nothing compiled for
-// AVX2 can be picked up by the scalar code.
+// Lanes outside the fast range or undecided take the scalar crmath::cos, so
+// every element is the correctly rounded cosine, bit for bit that of
+// crmath::cos. The FMA instruction appears only inside TwoProduct. Built
+// with -mavx2 -mfma; called only on processors that have both. This file
+// shares no inline function with the rest of the library (only constants
+// and tables), so nothing compiled for AVX2 can be picked up by the scalar
+// code.
 //
 // The notation and the bounds of sin_cos_fast.h hold: n = k pi/256 - x = -r,
 // |r| <= rho < 2^-7.347, r^2 <= 2^-14.69, y = cos x = C (1 - c) + S n (1 + sigma)
 // with C, S the table's cos and sin of j pi/256, j = k mod 512.
 //
-// Lanes taken. j = 128 or 384 (k = 128 mod 256) are left to the scalar cos:
-// there C = 0 and y ~ -S r may be as small as 2^-60.49, which wants the full
-// reduction and relative bounds. Every other lane has |y| > 2^-7.35: for k
-// not a multiple of 128 as in sin_cos_fast.h, and for j = 0 or 256 (S = 0,
-// |C| = 1) |y| >= cos(rho). There |C| <= 2.01 |y| and |S n| <= 1.001 |y|.
-//
-// Reduction. nh = s1 and nl = RN(e1 + k c3), without k c4: the error of n is
-// below |k c4| + 2^-102.5 < 2^-79.0, at most 2^-71.6 |y| in the result.
+// Two kinds of lanes. Away from the axes (k not a multiple of 128, and
+// j = 0 or 256, where S = 0, |C| = 1 and |y| >= cos(rho)) |y| > 2^-7.35,
+// |C| <= 2.01 |y| and |S n| <= 1.001 |y|, and absolute errors of n suffice:
+// the short reduction, nh = s1 and nl = RN(e1 + k c3) without k c4, errs by
+// less than |k c4| + 2^-102.5 < 2^-79.0, at most 2^-71.6 |y| in the result.
+// Next to an odd multiple of pi/2 (j = 128 or 384) C = Cl = 0, S = +-1 and
+// y = S n (1 + sigma) may be as small as 2^-60.49: there n is the fast
+// path's full reduction (within 2^-70.5 |r|), taken, as it is, for every
+// lane with k a multiple of 128 whenever one lane has it.
 //
 // Evaluation, each error relative to |y|:
 //   r^2 = ph + r2lo with ph = RN(nh^2) (no TwoProduct: error 2^-53 ph <=
@@ -41,13 +42,17 @@
 //     below 2^-14.4 |y| in size, 2^-67.45 and 2^-67.4 for their roundings;
 //   (hi, lo) = Fast2Sum(u1.hi, low), exact since |low| < 2^-14 |u1.hi|.
 // In all |hi + lo - y| < 36.2 * 2^-70 |y| < 2^-64.8 |y| < 2^-64.79 |hi|.
+// Next to an odd multiple of pi/2 every term with C vanishes exactly, sh and
+// am = +-nl are exact, and what remains is n's 2^-70.5, sigma's 2^-68.0 and
+// the roundings of sh sigma and low (below 2^-17 |y|), 2^-70.3 and 2^-70.2:
+// below 2^-67.3 |y|.
 //
 // Rounding test. With e = |hi| 2^-64 (exact), RN(lo - e) is within 2^-106
 // |hi| of lo - e, so hi + RN(lo - e) < y < hi + RN(lo + e); rounding is
 // monotonic, so when RN(hi + RN(lo - e)) equals RN(hi + RN(lo + e)), that is
 // RN(y), and it is hi (hi + lo lies between the two as well). No subnormal
-// appears (as in the fast path: nl is 0 or above 2^-125), so flush-to-zero
-// and denormals-are-zero change nothing.
+// appears (as in the fast path), so flush-to-zero and denormals-are-zero
+// change nothing.
 #if defined(__AVX2__) && defined(__FMA__)
 
 #include <immintrin.h>
@@ -101,16 +106,22 @@ inline int cos4(__m256d x, double* y) {
     const __m256i k_bits = _mm256_castpd_si256(big);
     alignas(32) std::int64_t idx[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_and_si256(k_bits, _mm256_set1_epi64x(511)));
-    // j = 128 or 384: x next to an odd multiple of pi/2, where cos x may be
-    // as small as r and wants the relative reduction; the scalar cos takes it.
-    const __m256i near_zero = _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(255)),
-                                                 _mm256_set1_epi64x(128));
-
-    // n = nh + nl = k pi/256 - x: the short reduction without k c4.
+    // n = nh + nl = k pi/256 - x: the short reduction without k c4, and the
+    // full one of the fast path where any lane has k a multiple of 128.
     __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c1)), x);
     Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c2)));
+    __m256d k_c3 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3));
     __m256d nh = s1.hi;
-    __m256d nl = _mm256_add_pd(s1.lo, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3)));
+    __m256d nl = _mm256_add_pd(s1.lo, k_c3);
+    const __m256i near_axis =
+        _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(127)), _mm256_setzero_si256());
+    if (!_mm256_testz_si256(near_axis, near_axis)) {
+        Pair4 s2 = two_sum4(s1.hi, k_c3);
+        __m256d tail = _mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4)));
+        Pair4 full = fast_two_sum4(s2.hi, tail);
+        nh = _mm256_blendv_pd(nh, full.hi, _mm256_castsi256_pd(near_axis));
+        nl = _mm256_blendv_pd(nl, full.lo, _mm256_castsi256_pd(near_axis));
+    }
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
     __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[0]].cos_hi);
@@ -149,7 +160,7 @@ inline int cos4(__m256d x, double* y) {
     __m256d below = _mm256_add_pd(res.hi, _mm256_sub_pd(res.lo, e));
     __m256d above = _mm256_add_pd(res.hi, _mm256_add_pd(res.lo, e));
     __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
-    decided = _mm256_and_pd(decided, _mm256_castsi256_pd(_mm256_andnot_si256(near_zero, in_range)));
+    decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_range));
 
     _mm256_storeu_pd(y, res.hi);
     return (~_mm256_movemask_pd(decided)) & 0xf;
