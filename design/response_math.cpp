@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "crmath/crmath.h"
+#include "design/cosine_sums_avx2.h"
 #include "design/constants.h"
 #include "design/pulse_math.h"
 
@@ -153,12 +154,19 @@ double level_at(float F, double T, double Md, std::int32_t N, const double* g) {
 void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
                const double* g, LevelScratch& scratch) {
     constexpr int P = levels_side_by_side;
+    static_assert(P == 4, "the fused sums take four points");
+    static const bool fused = detail::cosine_sums_avx2_usable();
+    const bool by_reciprocal = is_power_of_two(Md);
     std::int64_t n = 0;
     for (; n + P <= count; n += P) {
         double X[P];
         double S[P];
         for (int p = 0; p < P; ++p) X[p] = angle_step(T, F[n + p]);
-        cosine_sums<P>(X, Md, N, g, scratch.c, S);
+        if (fused) {
+            detail::cosine_sums_avx2(X, Md, by_reciprocal, N, g, S);
+        } else {
+            cosine_sums<P>(X, Md, N, g, scratch.c, S);
+        }
         for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p], g));
     }
     for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N, g);

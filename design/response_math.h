@@ -35,9 +35,11 @@ double amplitude(double X, double Md, std::int32_t N, const double* g);
 double level_at(float F, double T, double Md, std::int32_t N, const double* g);
 
 // The levels at F[0..count-1], each the same as level_at's, computed
-// levels_side_by_side points at a time (faster than one by one). The
-// cosines go through the caller's scratch storage (16 KiB: too much for the
-// stack of a thread under a small stack limit).
+// levels_side_by_side points at a time (faster than one by one). With AVX2
+// the four points' arguments, cosines and sums stay in registers
+// (cosine_sums_avx2.h); otherwise the cosines go through the caller's
+// scratch storage (16 KiB: too much for the stack of a thread under a small
+// stack limit).
 inline constexpr int levels_side_by_side = 4;
 struct LevelScratch {
     alignas(64) double c[levels_side_by_side][max_tap_index];

@@ -1,172 +1,15 @@
-// cos_many four lanes at a time with AVX2, by a leaner evaluation than the
-// scalar fast path (sin_cos_fast.h): the same reduction to k pi/256 + r and
-// the same table, but a result good to 2^-64.8 relative instead of 2^-67.99,
-// and a rounding test that leaves about one lane in a thousand undecided.
-// Lanes outside the fast range or undecided take the scalar crmath::cos, so
-// every element is the correctly rounded cosine, bit for bit that of
-// crmath::cos. The FMA instruction appears only inside TwoProduct. Built
-// with -mavx2 -mfma; called only on processors that have both. This file
-// shares no inline function with the rest of the library (only constants
-// and tables), so nothing compiled for AVX2 can be picked up by the scalar
-// code.
-//
-// The notation and the bounds of sin_cos_fast.h hold: n = k pi/256 - x = -r,
-// |r| <= rho < 2^-7.347, r^2 <= 2^-14.69, y = cos x = C (1 - c) + S n (1 + sigma)
-// with C, S the table's cos and sin of j pi/256, j = k mod 512.
-//
-// Two kinds of lanes. Away from the axes (k not a multiple of 128, and
-// j = 0 or 256, where S = 0, |C| = 1 and |y| >= cos(rho)) |y| > 2^-7.35,
-// |C| <= 2.01 |y| and |S n| <= 1.001 |y|, and absolute errors of n suffice:
-// the short reduction, nh = s1 and nl = RN(e1 + k c3) without k c4, errs by
-// less than |k c4| + 2^-102.5 < 2^-79.0, at most 2^-71.6 |y| in the result.
-// Next to an odd multiple of pi/2 (j = 128 or 384) C = Cl = 0, S = +-1 and
-// y = S n (1 + sigma) may be as small as 2^-60.49: there n is the fast
-// path's full reduction (within 2^-70.5 |r|), taken, as it is, for every
-// lane with k a multiple of 128 whenever one lane has it.
-//
-// Evaluation, each error relative to |y|:
-//   r^2 = ph + r2lo with ph = RN(nh^2) (no TwoProduct: error 2^-53 ph <=
-//     2^-67.69) and r2lo = RN((2 nh) nl): the error of r^2 is below 2^-67.68;
-//   mc = RN(-ph/2 + RN(ph^2 (1/24 - ph/720) - r2lo/2)) = -c: r^2's error
-//     halved (2^-68.68), the last rounding (|mc| < 2^-15.69: 2^-69), the
-//     omitted r^8/8! (2^-74.05) and the inner roundings (2^-84): below
-//     2^-67.8; times |C| <= 2.01 |y|: 2^-66.8;
-//   RN(Ch mc), without Cl mc: 2^-53 * 2^-14.68 twice, 2^-67.68 each;
-//   sigma as in the fast path (2^-68.7 and 2^-77.2), plus r^2's error / 6
-//     (2^-70.3): 2^-68.0, times |S n| <= 1.001 |y|;
-//   S n = sh + am: (sh, sl) = TwoProduct(Sh, nh), am = sl + (Sh nl + Sl nh),
-//     which leaves out Sl nl and roundings below 2^-100;
-//   RN(sh sigma): 2^-53 * 2^-17.28: 2^-70.3;
-//   (u1) = TwoSum(Ch, sh), exact; large = RN(RN(Ch mc) + RN(sh sigma)) and
-//     low = RN(large + small), small = (u1.lo + Cl) + (am + am sigma): both
-//     below 2^-14.4 |y| in size, 2^-67.45 and 2^-67.4 for their roundings;
-//   (hi, lo) = Fast2Sum(u1.hi, low), exact since |low| < 2^-14 |u1.hi|.
-// In all |hi + lo - y| < 36.2 * 2^-70 |y| < 2^-64.8 |y| < 2^-64.79 |hi|.
-// Next to an odd multiple of pi/2 every term with C vanishes exactly, sh and
-// am = +-nl are exact, and what remains is n's 2^-70.5, sigma's 2^-68.0 and
-// the roundings of sh sigma and low (below 2^-17 |y|), 2^-70.3 and 2^-70.2:
-// below 2^-67.3 |y|.
-//
-// Rounding test. With e = |hi| 2^-64 (exact), RN(lo - e) is within 2^-106
-// |hi| of lo - e, so hi + RN(lo - e) < y < hi + RN(lo + e); rounding is
-// monotonic, so when RN(hi + RN(lo - e)) equals RN(hi + RN(lo + e)), that is
-// RN(y), and it is hi (hi + lo lies between the two as well). No subnormal
-// appears (as in the fast path), so flush-to-zero and denormals-are-zero
-// change nothing.
+// cos_many four lanes at a time with AVX2 (cos4_avx2.h). Built with
+// -mavx2 -mfma; called only on processors that have both.
 #if defined(__AVX2__) && defined(__FMA__)
 
 #include <immintrin.h>
 
 #include <cstddef>
-#include <cstdint>
 
-#include "crmath/sin_cos/sin_cos_constants.h"
+#include "crmath/sin_cos/cos4_avx2.h"
 #include "crmath/sin_cos/sin_cos_internal.h"
-#include "crmath/sin_cos/trig_tables.h"
 
 namespace crmath::detail {
-namespace {
-
-constexpr double lean_test_factor = 0x1p-64;
-
-struct Pair4 {
-    __m256d hi, lo;
-};
-
-inline Pair4 two_sum4(__m256d a, __m256d b) {
-    __m256d h = _mm256_add_pd(a, b);
-    __m256d bv = _mm256_sub_pd(h, a);
-    __m256d av = _mm256_sub_pd(h, bv);
-    __m256d l = _mm256_add_pd(_mm256_sub_pd(a, av), _mm256_sub_pd(b, bv));
-    return {h, l};
-}
-
-inline Pair4 fast_two_sum4(__m256d a, __m256d b) {
-    __m256d h = _mm256_add_pd(a, b);
-    return {h, _mm256_sub_pd(b, _mm256_sub_pd(h, a))};
-}
-
-inline Pair4 two_product4(__m256d a, __m256d b) {
-    __m256d p = _mm256_mul_pd(a, b);
-    return {p, _mm256_fmsub_pd(a, b, p)};
-}
-
-// One vector: y gets the decided lanes; the returned mask (bit per lane)
-// names the lanes that must take the scalar function.
-inline int cos4(__m256d x, double* y) {
-    const __m256i abs_mask = _mm256_set1_epi64x(0x7fffffffffffffffll);
-    __m256i xb = _mm256_and_si256(_mm256_castpd_si256(x), abs_mask);
-    __m256i in_range = _mm256_and_si256(
-        _mm256_cmpgt_epi64(xb, _mm256_set1_epi64x(static_cast<long long>(fast_range_low_bits) - 1)),
-        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(fast_range_high_bits)), xb));
-
-    __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(inv_pi_256));
-    __m256d big = _mm256_add_pd(t, _mm256_set1_pd(round_shifter));
-    __m256d kd = _mm256_sub_pd(big, _mm256_set1_pd(round_shifter));
-    const __m256i k_bits = _mm256_castpd_si256(big);
-    alignas(32) std::int64_t idx[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_and_si256(k_bits, _mm256_set1_epi64x(511)));
-    // n = nh + nl = k pi/256 - x: the short reduction without k c4, and the
-    // full one of the fast path where any lane has k a multiple of 128.
-    __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c1)), x);
-    Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c2)));
-    __m256d k_c3 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3));
-    __m256d nh = s1.hi;
-    __m256d nl = _mm256_add_pd(s1.lo, k_c3);
-    const __m256i near_axis =
-        _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(127)), _mm256_setzero_si256());
-    if (!_mm256_testz_si256(near_axis, near_axis)) {
-        Pair4 s2 = two_sum4(s1.hi, k_c3);
-        __m256d tail = _mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4)));
-        Pair4 full = fast_two_sum4(s2.hi, tail);
-        nh = _mm256_blendv_pd(nh, full.hi, _mm256_castsi256_pd(near_axis));
-        nl = _mm256_blendv_pd(nl, full.lo, _mm256_castsi256_pd(near_axis));
-    }
-
-    // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
-    __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[0]].cos_hi);
-    __m256d e1 = _mm256_load_pd(&cos_sin_table[idx[1]].cos_hi);
-    __m256d e2 = _mm256_load_pd(&cos_sin_table[idx[2]].cos_hi);
-    __m256d e3 = _mm256_load_pd(&cos_sin_table[idx[3]].cos_hi);
-    __m256d t0 = _mm256_unpacklo_pd(e0, e1);
-    __m256d t1 = _mm256_unpackhi_pd(e0, e1);
-    __m256d t2 = _mm256_unpacklo_pd(e2, e3);
-    __m256d t3 = _mm256_unpackhi_pd(e2, e3);
-    __m256d cos_hi = _mm256_permute2f128_pd(t0, t2, 0x20);
-    __m256d sin_hi = _mm256_permute2f128_pd(t0, t2, 0x31);
-    __m256d cos_lo = _mm256_permute2f128_pd(t1, t3, 0x20);
-    __m256d sin_lo = _mm256_permute2f128_pd(t1, t3, 0x31);
-
-    __m256d ph = _mm256_mul_pd(nh, nh);
-    __m256d r2lo = _mm256_mul_pd(_mm256_add_pd(nh, nh), nl);
-    __m256d ph2 = _mm256_mul_pd(ph, ph);
-    __m256d cpoly = _mm256_sub_pd(_mm256_set1_pd(inv24), _mm256_mul_pd(ph, _mm256_set1_pd(inv720)));
-    __m256d mc = _mm256_add_pd(_mm256_mul_pd(ph, _mm256_set1_pd(-0.5)),
-                               _mm256_sub_pd(_mm256_mul_pd(ph2, cpoly), _mm256_mul_pd(r2lo, _mm256_set1_pd(0.5))));
-    __m256d spoly = _mm256_sub_pd(_mm256_set1_pd(inv120), _mm256_mul_pd(ph, _mm256_set1_pd(inv5040)));
-    __m256d sigma = _mm256_add_pd(
-        _mm256_mul_pd(ph, _mm256_set1_pd(m_inv6)),
-        _mm256_add_pd(_mm256_mul_pd(r2lo, _mm256_set1_pd(m_inv6)), _mm256_mul_pd(ph2, spoly)));
-
-    Pair4 sn = two_product4(sin_hi, nh);
-    __m256d am = _mm256_add_pd(sn.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, nl), _mm256_mul_pd(sin_lo, nh)));
-    Pair4 u1 = two_sum4(cos_hi, sn.hi);
-    __m256d large = _mm256_add_pd(_mm256_mul_pd(cos_hi, mc), _mm256_mul_pd(sn.hi, sigma));
-    __m256d small = _mm256_add_pd(_mm256_add_pd(u1.lo, cos_lo), _mm256_add_pd(am, _mm256_mul_pd(am, sigma)));
-    Pair4 res = fast_two_sum4(u1.hi, _mm256_add_pd(large, small));
-
-    // Decided when hi + (lo - e) and hi + (lo + e) round alike.
-    __m256d e = _mm256_mul_pd(_mm256_and_pd(res.hi, _mm256_castsi256_pd(abs_mask)), _mm256_set1_pd(lean_test_factor));
-    __m256d below = _mm256_add_pd(res.hi, _mm256_sub_pd(res.lo, e));
-    __m256d above = _mm256_add_pd(res.hi, _mm256_add_pd(res.lo, e));
-    __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
-    decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_range));
-
-    _mm256_storeu_pd(y, res.hi);
-    return (~_mm256_movemask_pd(decided)) & 0xf;
-}
-
-}  // namespace
 
 void cos_many_avx2(const double* x, double* y, std::size_t n) {
     // In place (y == x) the stores overwrite the arguments, so the lanes the
@@ -177,8 +20,10 @@ void cos_many_avx2(const double* x, double* y, std::size_t n) {
     for (; i + 8 <= n; i += 8) {
         __m256d xa = _mm256_loadu_pd(x + i);
         __m256d xb = _mm256_loadu_pd(x + i + 4);
-        const int ua = cos4(xa, y + i);
-        const int ub = cos4(xb, y + i + 4);
+        int ua;
+        int ub;
+        _mm256_storeu_pd(y + i, cos4_decided(xa, &ua));
+        _mm256_storeu_pd(y + i + 4, cos4_decided(xb, &ub));
         if (ua | ub) {
             alignas(32) double xs[8];
             _mm256_store_pd(xs, xa);
@@ -188,7 +33,8 @@ void cos_many_avx2(const double* x, double* y, std::size_t n) {
     }
     for (; i + 4 <= n; i += 4) {
         __m256d xa = _mm256_loadu_pd(x + i);
-        const int ua = cos4(xa, y + i);
+        int ua;
+        _mm256_storeu_pd(y + i, cos4_decided(xa, &ua));
         if (ua) {
             alignas(32) double xs[4];
             _mm256_store_pd(xs, xa);

@@ -1,0 +1,77 @@
+// The fused cosine sums with AVX2 (cosine_sums_avx2.h). Built with -mavx2
+// -mfma, like crmath's vector cosine, and called only on processors that
+// have both. The lanes are four points; j runs over the taps, two at a time
+// (the even and the odd index of each pair, whose two partial sums are
+// independent chains), so each lane performs exactly the scalar sequence:
+// c = (j X) * (1/Md) or (j X) / Md, cos c correctly rounded, then
+// first += c g(j) or second += c g(j), each product and sum rounded once.
+#include "design/cosine_sums_avx2.h"
+
+#if defined(__AVX2__) && defined(__FMA__)
+
+#include <immintrin.h>
+
+#include "crmath/sin_cos/cos4_avx2.h"
+#include "crmath/sin_cos/sin_cos_internal.h"
+
+namespace design::detail {
+
+namespace {
+
+struct Arguments {
+    __m256d X;
+    __m256d Md;  // Md, or 1/Md when by_reciprocal
+    bool by_reciprocal;
+
+    __m256d cosine(std::int32_t j) const {
+        const __m256d jX = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(j)), X);
+        return crmath::detail::cos4(by_reciprocal ? _mm256_mul_pd(jX, Md) : _mm256_div_pd(jX, Md));
+    }
+};
+
+inline __m256d term(const Arguments& a, std::int32_t j, const double* g) {
+    return _mm256_mul_pd(a.cosine(j), _mm256_set1_pd(g[j]));
+}
+
+}  // namespace
+
+bool cosine_sums_avx2_usable() { return crmath::detail::cos_many_best_width() >= 4; }
+
+void cosine_sums_avx2(const double* X, double Md, bool by_reciprocal, std::int32_t N, const double* g, double* S) {
+    const Arguments a{_mm256_loadu_pd(X), _mm256_set1_pd(by_reciprocal ? 1.0 / Md : Md), by_reciprocal};
+    __m256d sum = _mm256_setzero_pd();
+    if (N <= 8) {
+        for (std::int32_t j = 1; j <= N; ++j) sum = _mm256_add_pd(sum, term(a, j, g));
+    } else {
+        const std::int32_t jp = 8 * ((N - 1) / 8) + 1;
+        __m256d first = term(a, 1, g);
+        __m256d second = _mm256_setzero_pd();
+        for (std::int32_t j = 2; j < jp; j += 2) {
+            first = _mm256_add_pd(first, term(a, j, g));
+            second = _mm256_add_pd(second, term(a, j + 1, g));
+        }
+        sum = _mm256_add_pd(first, second);
+        for (std::int32_t j = jp + 1; j <= N; ++j) sum = _mm256_add_pd(sum, term(a, j, g));
+    }
+    _mm256_storeu_pd(S, sum);
+}
+
+}  // namespace design::detail
+
+#else
+
+// Built without the instruction set (another processor, the browser): never
+// usable, and the scalar sums where called anyway.
+#include "design/response_math.h"
+
+namespace design::detail {
+
+bool cosine_sums_avx2_usable() { return false; }
+
+void cosine_sums_avx2(const double* X, double Md, bool, std::int32_t N, const double* g, double* S) {
+    for (int p = 0; p < 4; ++p) S[p] = cosine_sum(X[p], Md, N, g);
+}
+
+}  // namespace design::detail
+
+#endif
