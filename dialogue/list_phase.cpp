@@ -5,6 +5,7 @@
 #include "design/file_records.h"
 #include "design/pulse_math.h"
 #include "dialogue/phases.h"
+#include "dialogue/records_ahead.h"
 #include "dialogue/unit_statements.h"
 
 namespace dialogue {
@@ -14,7 +15,7 @@ void design_pulse(double T, std::int32_t M, std::int32_t N, float ALPHA, design:
 }
 
 void write_pulse_list(std::int32_t M, std::int32_t N, const design::TapTable& g) {
-    design::write_list_records(unit_target(list_unit), M, N, g);
+    design::write_list_records(ahead_target(list_unit), M, N, g);
 }
 
 }  // namespace dialogue

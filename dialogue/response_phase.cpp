@@ -1,6 +1,9 @@
 // The frequency response phase: the level in decibels relative to the level
 // at zero frequency, one record per point of the grid, on unit 11.
 //
+// The worker begins with the list and subfilter records (records_ahead.h),
+// which the program's thread writes first, and then turns to the levels.
+//
 // The points are independent of each other, so both cores compute levels:
 // the points are cut into chunks, which the program's thread and one worker
 // thread claim in ascending order from a shared counter. The worker starts
@@ -26,6 +29,7 @@
 #include "design/pulse_math.h"
 #include "design/response_math.h"
 #include "dialogue/phases.h"
+#include "dialogue/records_ahead.h"
 #include "dialogue/response_phase.h"
 #include "dialogue/shaped_records.h"
 #include "dialogue/unit_statements.h"
@@ -67,6 +71,8 @@ struct LevelTable {
     LevelScratch scratch[2];  // the program's thread's, the worker's
     RecordShaper shaper[2];
     const double* g;  // g(0)
+    const design::TapTable* taps;
+    std::int32_t M;
     double T;
     double Md;
     std::int32_t N;
@@ -108,6 +114,8 @@ void compute_chunk(std::int64_t c, LevelScratch& scratch, RecordShaper& shaper) 
 
 void run_worker(void*) {
     platform::set_floating_point_mode();
+    // First the records the program's thread writes first.
+    shape_records_ahead(table.M, table.N, *table.taps);
     while (!table.stop.load(std::memory_order_relaxed)) {
         const std::int64_t c = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
         if (c >= table.chunks) return;
@@ -191,6 +199,7 @@ void start_response_levels(float FS, double T, std::int32_t M, std::int32_t N, c
 void start_response_levels_threads(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g,
                                    int threads) {
     const ResponseGrid grid = design::response_grid(FS, M, N);
+    reset_records_ahead();
     levels = Levels::idle;
     if (grid.NF < 1) return;
     if (grid.NF > max_points) {
@@ -199,6 +208,8 @@ void start_response_levels_threads(float FS, double T, std::int32_t M, std::int3
         return;
     }
     table.g = g.centre();
+    table.taps = &g;
+    table.M = M;
     table.T = T;
     table.Md = design::real_M(M);
     table.N = N;

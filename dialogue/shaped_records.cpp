@@ -1,6 +1,7 @@
 // List statements into fixed slots through the record writers.
 #include "dialogue/shaped_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textio/record_writer.h"
@@ -16,8 +17,13 @@ constexpr int not_shaped = 66;
 void* never_grow(void*, std::size_t) { return nullptr; }
 
 int fill_slot(void* context, const char* bytes, std::size_t count) {
-    ShapedRecord& slot = *static_cast<RecordShaper*>(context)->slot;
+    RecordShaper& shaper = *static_cast<RecordShaper*>(context);
+    ShapedRecord& slot = *shaper.slot;
     if (slot.count != 0 || count == 0 || count > ShapedRecord::capacity) return not_shaped;
+    // A record left open (a prompt's) comes without its terminator: the
+    // unit would go on in the same line, which a slot cannot.
+    const std::size_t length = std::max(shaper.out.position, shaper.out.high_water);
+    if (count != length + static_cast<std::size_t>(shaper.out.terminator_length)) return not_shaped;
     std::memcpy(slot.bytes, bytes, count);
     slot.count = static_cast<std::uint8_t>(count);
     return 0;
@@ -37,7 +43,25 @@ int shape_list(void* context, std::span<const textio::IoItem> items) {
     return error;
 }
 
-int shape_formatted(void*, textio::FormatProgram, std::span<const textio::IoItem>) { return not_shaped; }
+// As a unit runs a formatted statement: the program up to its first data
+// edit descriptor, then item by item. Shaped only when the last item ends
+// the program with one whole record (no record left open behind it).
+int shape_formatted(void* context, textio::FormatProgram format, std::span<const textio::IoItem> items) {
+    RecordShaper& shaper = *static_cast<RecordShaper*>(context);
+    shaper.slot->count = 0;
+    textio::begin_output_statement(shaper.out, textio::StatementKind::formatted);
+    shaper.out.format = format;
+    bool finished = false;
+    int error = textio::run_format(shaper.out, true, &finished);
+    for (std::size_t n = 0; error == 0 && n < items.size(); ++n) {
+        if (finished) error = not_shaped;  // items the program has no place for
+        else error = textio::place_formatted_item(shaper.out, items[n], &finished);
+    }
+    if (error == 0 && !finished) error = not_shaped;
+    shaper.out.statement = textio::StatementKind::none;
+    if (error != 0) shaper.slot->count = 0;
+    return error;
+}
 
 }  // namespace
 

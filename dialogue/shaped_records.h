@@ -14,9 +14,10 @@
 namespace dialogue {
 
 // One statement's record, terminator included. A response record is 41
-// bytes (a 15- and a 24-character field and CR LF); 48 leave room.
+// bytes (a 15- and a 24-character field and CR LF), a list record 50 (two
+// 24-character fields) and a coefficient line 39; 56 leave room.
 struct ShapedRecord {
-    static constexpr std::size_t capacity = 48;
+    static constexpr std::size_t capacity = 56;
     char bytes[capacity];
     std::uint8_t count;  // 0: not shaped (a statement of several records, or too long)
 };
@@ -33,8 +34,9 @@ struct RecordShaper {
 // Prepares a shaper (its record state as a unit's: line width 80, CR LF).
 void open_shaper(RecordShaper& shaper);
 
-// The target whose list statements fill *shaper.slot; a statement gives a
-// nonzero error when its bytes are not exactly one record that fits.
+// The target whose list and formatted statements fill *shaper.slot; a
+// statement gives a nonzero error when its bytes are not exactly one record
+// that fits.
 design::StatementTarget shaper_target(RecordShaper& shaper);
 
 }  // namespace dialogue

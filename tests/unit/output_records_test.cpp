@@ -291,28 +291,45 @@ TEST_F(OutputRecords, ARecordBufferGetsTheUnitsBytes) {
 TEST_F(OutputRecords, AShapedRecordIsTheStatementsOneRecordAndWritesLikeIt) {
     // Statements shaped ahead into a slot: one that makes exactly one record
     // that fits the slot is shaped to the unit's bytes and writes them in
-    // one statement; one that makes several records, or a longer one (a
-    // list file line), is left to the unit.
+    // one statement; one that makes several records, a longer one, or a
+    // formatted one that leaves its record open (a prompt), is left to the
+    // unit.
     std::string eighty(80, 'e');
-    const std::vector<std::vector<textio::IoItem>> statements = {
-        {real32_item(0.0f), real64_item(0.0)},
-        {real32_item(4800.00244140625f), real64_item(-std::numeric_limits<double>::infinity())},
-        {real32_item(std::numeric_limits<float>::quiet_NaN()), real64_item(-1.0E-300)},
-        {real64_item(-2.0), real64_item(0.0)},
-        {text_item(" ")},
-        {real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)},  // two records
-        {text_item(eighty)},                                                          // two records
+    struct Statement {
+        textio::FormatProgram format;  // empty: list-directed
+        std::vector<textio::IoItem> items;
+    };
+    const std::vector<Statement> statements = {
+        {{}, {real32_item(0.0f), real64_item(0.0)}},
+        {{}, {real32_item(4800.00244140625f), real64_item(-std::numeric_limits<double>::infinity())}},
+        {{}, {real32_item(std::numeric_limits<float>::quiet_NaN()), real64_item(-1.0E-300)}},
+        {{}, {real64_item(-2.0), real64_item(0.0)}},
+        {{}, {real64_item(-32.0), real64_item(-2.489294555531501E-005)}},  // a list file line
+        {{}, {text_item(" ")}},
+        {{}, {real64_item(1.0), real64_item(2.0), real64_item(3.0), real32_item(1.0f)}},  // two records
+        {{}, {text_item(eighty)}},                                                          // two records
+        {textio::coefficient_format, {int32_item(2), int32_item(13), real64_item(0.5)}},
+        {textio::coefficient_format, {int32_item(0), int32_item(-5), real64_item(-1.0E-300)}},
+        {textio::prompt_format, {text_item("FS? ")}},  // open record: last
     };
     dialogue::RecordShaper shaper;
     dialogue::open_shaper(shaper);
-    std::string expected;
-    for (std::vector<textio::IoItem> items : statements) {
+    for (Statement statement : statements) {
+        std::vector<textio::IoItem>& items = statement.items;
         items.back().last = true;
         dialogue::ShapedRecord slot{};
         shaper.slot = &slot;
-        const int error = dialogue::shaper_target(shaper).list(&shaper, items);
+        const design::StatementTarget to = dialogue::shaper_target(shaper);
+        const int error = statement.format.empty() ? to.list(&shaper, items)
+                                                      : to.formatted(&shaper, statement.format, items);
         const std::string before = written();
-        EXPECT_EQ(list_statement(items), 0);
+        if (statement.format.empty()) {
+            EXPECT_EQ(list_statement(items), 0);
+        } else {
+            int unit_error = start_formatted_write(unit, statement.format, items[0], true);
+            for (std::size_t n = 1; unit_error == 0 && n < items.size(); ++n) unit_error = put_next_item(items[n]);
+            EXPECT_EQ(unit_error, 0);
+        }
         const std::string record = written().substr(before.size());
         SCOPED_TRACE(record);
         const bool one_record = record.find("\r\n") + 2 == record.size();
@@ -326,6 +343,7 @@ TEST_F(OutputRecords, AShapedRecordIsTheStatementsOneRecordAndWritesLikeIt) {
             EXPECT_EQ(written().substr(before.size() + record.size()), record);
         }
     }
+    EXPECT_EQ(textio::write_shaped_record(unit, "\r\n", 2, true), 0);  // ends the prompt's record
     // The errors of a statement: the unit taken and given back as for any.
     EXPECT_EQ(textio::write_shaped_record(unconnected_unit, "x\r\n", 3, true), 30);
     textio::find_unit(unit)->read_only = true;
