@@ -41,19 +41,20 @@
 //   (u1) = TwoSum(Ch, sh), exact; large = RN(RN(Ch mc) + RN(sh sigma)) and
 //     low = RN(large + small), small = (u1.lo + Cl) + (am + am sigma): both
 //     below 2^-14.4 |y| in size, 2^-67.45 and 2^-67.4 for their roundings;
-//   (hi, lo) = Fast2Sum(u1.hi, low), exact since |low| < 2^-14 |u1.hi|.
-// In all |hi + lo - y| < 36.2 * 2^-70 |y| < 2^-64.8 |y| < 2^-64.79 |hi|.
+// In all |u1.hi + low - y| < 36.2 * 2^-70 |y| < 2^-64.8 |y|, and since
+// |low| < 2^-14 |u1.hi|, |u1.hi| > (1 - 2^-13.9) |y|.
 // Next to an odd multiple of pi/2 every term with C vanishes exactly, sh and
 // am = +-nl are exact, and what remains is n's 2^-70.5, sigma's 2^-68.0 and
 // the roundings of sh sigma and low (below 2^-17 |y|), 2^-70.3 and 2^-70.2:
 // below 2^-67.3 |y|.
 //
-// Rounding test. With e = |hi| 2^-64 (exact), RN(lo - e) is within 2^-106
-// |hi| of lo - e, so hi + RN(lo - e) < y < hi + RN(lo + e); rounding is
-// monotonic, so when RN(hi + RN(lo - e)) equals RN(hi + RN(lo + e)), that is
-// RN(y), and it is hi (hi + lo lies between the two as well). No subnormal
-// appears (as in the fast path), so flush-to-zero and denormals-are-zero
-// change nothing.
+// Rounding test. With e = |u1.hi| 2^-64 (exact), RN(low - e) lies within
+// half an ulp of low - e, at most 2^-53 (2^-14 + 2^-64) |u1.hi| < 2^-66.9 |y|,
+// so u1.hi + RN(low - e) < u1.hi + low - (2^-64 (1 - 2^-13.9) - 2^-66.9) |y|
+// < u1.hi + low - 2^-64.2 |y| < y, and likewise u1.hi + RN(low + e) > y.
+// Rounding is monotonic, so when RN(u1.hi + RN(low - e)) equals
+// RN(u1.hi + RN(low + e)), that is RN(y). No subnormal appears (as in the
+// fast path), so flush-to-zero and denormals-are-zero change nothing.
 #pragma once
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -155,17 +156,17 @@ inline __m256d cos4_decided(__m256d x, int* undecided) {
     Pair4 u1 = two_sum4(cos_hi, sn.hi);
     __m256d large = _mm256_add_pd(_mm256_mul_pd(cos_hi, mc), _mm256_mul_pd(sn.hi, sigma));
     __m256d small = _mm256_add_pd(_mm256_add_pd(u1.lo, cos_lo), _mm256_add_pd(am, _mm256_mul_pd(am, sigma)));
-    Pair4 res = fast_two_sum4(u1.hi, _mm256_add_pd(large, small));
+    __m256d low = _mm256_add_pd(large, small);
 
-    // Decided when hi + (lo - e) and hi + (lo + e) round alike.
-    __m256d e = _mm256_mul_pd(_mm256_and_pd(res.hi, _mm256_castsi256_pd(abs_mask)), _mm256_set1_pd(lean_test_factor));
-    __m256d below = _mm256_add_pd(res.hi, _mm256_sub_pd(res.lo, e));
-    __m256d above = _mm256_add_pd(res.hi, _mm256_add_pd(res.lo, e));
+    // Decided when u1.hi + (low - e) and u1.hi + (low + e) round alike.
+    __m256d e = _mm256_mul_pd(_mm256_and_pd(u1.hi, _mm256_castsi256_pd(abs_mask)), _mm256_set1_pd(lean_test_factor));
+    __m256d below = _mm256_add_pd(u1.hi, _mm256_sub_pd(low, e));
+    __m256d above = _mm256_add_pd(u1.hi, _mm256_add_pd(low, e));
     __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
     decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_range));
 
     *undecided = (~_mm256_movemask_pd(decided)) & 0xf;
-    return res.hi;
+    return above;
 }
 
 // cos of each lane, bit for bit crmath::cos.
