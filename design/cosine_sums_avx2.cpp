@@ -23,14 +23,42 @@ struct Arguments {
     __m256d Md;  // Md, or 1/Md when by_reciprocal
     bool by_reciprocal;
 
-    __m256d cosine(std::int32_t j) const {
+    __m256d argument(std::int32_t j) const {
         const __m256d jX = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(j)), X);
-        return crmath::detail::cos4(by_reciprocal ? _mm256_mul_pd(jX, Md) : _mm256_div_pd(jX, Md));
+        return by_reciprocal ? _mm256_mul_pd(jX, Md) : _mm256_div_pd(jX, Md);
     }
 };
 
+template <bool InRange>
 inline __m256d term(const Arguments& a, std::int32_t j, const double* g) {
-    return _mm256_mul_pd(a.cosine(j), _mm256_set1_pd(g[j]));
+    return _mm256_mul_pd(crmath::detail::cos4<InRange>(a.argument(j)), _mm256_set1_pd(g[j]));
+}
+
+template <bool InRange>
+__m256d sums(const Arguments& a, std::int32_t N, const double* g) {
+    __m256d sum = _mm256_setzero_pd();
+    if (N <= 8) {
+        for (std::int32_t j = 1; j <= N; ++j) sum = _mm256_add_pd(sum, term<InRange>(a, j, g));
+        return sum;
+    }
+    const std::int32_t jp = 8 * ((N - 1) / 8) + 1;
+    __m256d first = term<InRange>(a, 1, g);
+    __m256d second = _mm256_setzero_pd();
+    for (std::int32_t j = 2; j < jp; j += 2) {
+        first = _mm256_add_pd(first, term<InRange>(a, j, g));
+        second = _mm256_add_pd(second, term<InRange>(a, j + 1, g));
+    }
+    sum = _mm256_add_pd(first, second);
+    for (std::int32_t j = jp + 1; j <= N; ++j) sum = _mm256_add_pd(sum, term<InRange>(a, j, g));
+    return sum;
+}
+
+// |(j X) / Md| never falls as j grows (rounding is monotonic), so when the
+// first and the last argument are within the cosine's fast range, all are.
+bool all_in_fast_range(const Arguments& a, std::int32_t N) {
+    const __m256i both = _mm256_and_si256(crmath::detail::in_fast_range(a.argument(1)),
+                                          crmath::detail::in_fast_range(a.argument(N)));
+    return _mm256_movemask_pd(_mm256_castsi256_pd(both)) == 0xf;
 }
 
 }  // namespace
@@ -39,21 +67,7 @@ bool cosine_sums_avx2_usable() { return crmath::detail::cos_many_best_width() >=
 
 void cosine_sums_avx2(const double* X, double Md, bool by_reciprocal, std::int32_t N, const double* g, double* S) {
     const Arguments a{_mm256_loadu_pd(X), _mm256_set1_pd(by_reciprocal ? 1.0 / Md : Md), by_reciprocal};
-    __m256d sum = _mm256_setzero_pd();
-    if (N <= 8) {
-        for (std::int32_t j = 1; j <= N; ++j) sum = _mm256_add_pd(sum, term(a, j, g));
-    } else {
-        const std::int32_t jp = 8 * ((N - 1) / 8) + 1;
-        __m256d first = term(a, 1, g);
-        __m256d second = _mm256_setzero_pd();
-        for (std::int32_t j = 2; j < jp; j += 2) {
-            first = _mm256_add_pd(first, term(a, j, g));
-            second = _mm256_add_pd(second, term(a, j + 1, g));
-        }
-        sum = _mm256_add_pd(first, second);
-        for (std::int32_t j = jp + 1; j <= N; ++j) sum = _mm256_add_pd(sum, term(a, j, g));
-    }
-    _mm256_storeu_pd(S, sum);
+    _mm256_storeu_pd(S, N >= 1 && all_in_fast_range(a, N) ? sums<true>(a, N, g) : sums<false>(a, N, g));
 }
 
 }  // namespace design::detail

@@ -94,14 +94,20 @@ inline Pair4 two_product4(__m256d a, __m256d b) {
     return {p, _mm256_fmsub_pd(a, b, p)};
 }
 
-// One vector: the cosines of the decided lanes; *undecided (bit per lane)
-// names the lanes that must take the scalar function.
-inline __m256d cos4_decided(__m256d x, int* undecided) {
-    const __m256i abs_mask = _mm256_set1_epi64x(0x7fffffffffffffffll);
-    __m256i xb = _mm256_and_si256(_mm256_castpd_si256(x), abs_mask);
-    __m256i in_range = _mm256_and_si256(
+// The lanes of x within the fast range, 2^-27 <= |x| < 2^13 (NaN is not).
+inline __m256i in_fast_range(__m256d x) {
+    const __m256i xb = _mm256_and_si256(_mm256_castpd_si256(x), _mm256_set1_epi64x(0x7fffffffffffffffll));
+    return _mm256_and_si256(
         _mm256_cmpgt_epi64(xb, _mm256_set1_epi64x(static_cast<long long>(fast_range_low_bits) - 1)),
         _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(fast_range_high_bits)), xb));
+}
+
+// One vector: the cosines of the decided lanes; *undecided (bit per lane)
+// names the lanes that must take the scalar function. InRange: the caller
+// knows every lane to be within the fast range.
+template <bool InRange = false>
+inline __m256d cos4_decided(__m256d x, int* undecided) {
+    const __m256i abs_mask = _mm256_set1_epi64x(0x7fffffffffffffffll);
 
     __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(inv_pi_256));
     __m256d big = _mm256_add_pd(t, _mm256_set1_pd(round_shifter));
@@ -163,16 +169,17 @@ inline __m256d cos4_decided(__m256d x, int* undecided) {
     __m256d below = _mm256_add_pd(u1.hi, _mm256_sub_pd(low, e));
     __m256d above = _mm256_add_pd(u1.hi, _mm256_add_pd(low, e));
     __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
-    decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_range));
+    if constexpr (!InRange) decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_fast_range(x)));
 
     *undecided = (~_mm256_movemask_pd(decided)) & 0xf;
     return above;
 }
 
 // cos of each lane, bit for bit crmath::cos.
+template <bool InRange = false>
 inline __m256d cos4(__m256d x) {
     int undecided;
-    const __m256d y = cos4_decided(x, &undecided);
+    const __m256d y = cos4_decided<InRange>(x, &undecided);
     if (undecided == 0) return y;
     alignas(32) double xs[4];
     alignas(32) double ys[4];
