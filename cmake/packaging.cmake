@@ -30,10 +30,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # rrcplot is a Python program; it draws with numpy and matplotlib, which only
 # it needs, so they are recommended rather than required (without them it
-# says which packages to install). The program's own libraries (libc,
-# libstdc++, libgcc) and their versions come from dpkg-shlibdeps, which needs
-# the file utility too (packages dpkg-dev and file); without them the
-# libraries are named without versions.
+# says which packages to install). The programs' own libraries (libc alone
+# where they carry the C++ library, see RRC_PROGRAM_LINK_OPTIONS) and their
+# versions come from dpkg-shlibdeps, which needs the file utility too
+# (packages dpkg-dev and file); without them the libraries are named
+# without versions.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-numpy, python3-matplotlib")
 find_program(RRC_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -41,7 +42,10 @@ find_program(RRC_FILE_UTILITY file)
 if(RRC_DPKG_SHLIBDEPS AND RRC_FILE_UTILITY)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6")
+  if(NOT RRC_PROGRAM_LINK_OPTIONS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libstdc++6, libgcc-s1")
+  endif()
 endif()
 # The package carries the program without its debugging information.
 set(CPACK_STRIP_FILES ON)

@@ -153,12 +153,13 @@ void on_fault(int signal_number, siginfo_t* info, void* raw_context) {
     ::raise(signal_number);
 }
 
-// The first stack walk loads the unwinder, which must not happen inside the
-// fault handler; and it takes more stack (some 10 KiB) than a small stack
-// limit leaves the program's thread at its start. Under such a limit it is
-// made on the alternate stack, in the handler of a signal sent to this
-// thread for that alone (SIGURG, which the system otherwise ignores);
-// otherwise, as usual, right here.
+// The first stack walk sets the unwinder up (and loads it, where it is a
+// shared library), which must not happen inside the fault handler; and it
+// takes more stack (some 10 KiB) than a small stack limit leaves the
+// program's thread at its start. Under such a limit it is made on the
+// alternate stack, in the handler of a signal sent to this thread for that
+// alone (SIGURG, which the system otherwise ignores); otherwise, as usual,
+// right here.
 constexpr rlim_t ample_stack = 1024 * 1024;
 
 void walk_once(int) {

@@ -1,6 +1,6 @@
 // The call stack as program counters, and the image that holds an address.
 #include <dlfcn.h>
-#include <execinfo.h>
+#include <unwind.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +41,31 @@ int walk_frame_pointers(const FaultContext& context, std::uintptr_t* pcs, int ca
     return count;
 }
 
+// The return addresses of the calls on the stack, innermost first, from
+// GCC's unwinder, through a signal frame too. The C library's backtrace
+// does the same, but it loads libgcc_s for that at its first call, where
+// the programs link the unwinder in.
+struct UnwindWalk {
+    void** frames;
+    int capacity;
+    int count;
+};
+
+_Unwind_Reason_Code record_frame(_Unwind_Context* context, void* walk_data) {
+    UnwindWalk& walk = *static_cast<UnwindWalk*>(walk_data);
+    if (walk.count == walk.capacity) return _URC_END_OF_STACK;
+    walk.frames[walk.count++] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+    return _URC_NO_REASON;
+}
+
+int walk_stack(void** frames, int capacity) {
+    UnwindWalk walk{frames, capacity, 0};
+    _Unwind_Backtrace(record_frame, &walk);
+    // The outermost frame, above _start, has no return address.
+    if (walk.count > 0 && walk.frames[walk.count - 1] == nullptr) --walk.count;
+    return walk.count;
+}
+
 }  // namespace
 
 __attribute__((noinline)) int capture_stack(const FaultContext* context, std::uintptr_t* pcs, int capacity) {
@@ -48,9 +73,9 @@ __attribute__((noinline)) int capture_stack(const FaultContext* context, std::ui
     void* frames[most_frames + handler_frames];
     if (context == nullptr) {
         // The walk starts at the return into the caller; the frames above it
-        // (this routine's, and those of any wrapper around backtrace) go.
+        // (this routine's and the walk's) go.
         int wanted = std::min(capacity, most_frames) + handler_frames;
-        int got = ::backtrace(frames, wanted);
+        int got = walk_stack(frames, wanted);
         if (got <= 0) return -1;
         void* caller = __builtin_return_address(0);
         int first = 1;
@@ -68,7 +93,7 @@ __attribute__((noinline)) int capture_stack(const FaultContext* context, std::ui
     // The unwinder passes through the signal frame on this system; the
     // faulting instruction shows up as the frame below it, exactly.
     int wanted = std::min(capacity, most_frames) + handler_frames;
-    int got = ::backtrace(frames, wanted);
+    int got = walk_stack(frames, wanted);
     for (int i = 0; i < got; ++i) {
         if (reinterpret_cast<std::uintptr_t>(frames[i]) != context->pc) continue;
         int count = 0;

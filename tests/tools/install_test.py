@@ -3,7 +3,9 @@ to end, the Python module installed as a component and imported, and the
 Debian packages from cpack -G DEB (rrcdesign, python3-rrcdesign) checked by
 lintian.
 
-Run by CTest: python3 install_test.py BUILD_DIR CMAKE CPACK VERSION
+Run by CTest: python3 install_test.py BUILD_DIR CMAKE CPACK VERSION RUNTIME
+(RUNTIME: "carried" where the programs link the C++ library and libgcc
+statically, "shared" where they do not)
 """
 
 import glob
@@ -15,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-BUILD = CMAKE = CPACK = VERSION = None
+BUILD = CMAKE = CPACK = VERSION = RUNTIME = None
 # The component "program"; rrc and its page when rrc is built (it needs CLI11).
 INSTALLED = PROGRAMS = COMPRESSED = None
 # The component "python", when the module is built: its files under the
@@ -175,8 +177,13 @@ class Package(unittest.TestCase):
             print(fields)
             self.assertEqual(fields["Version"], VERSION)
             depends = [entry.split()[0] for entry in fields["Depends"].split(", ")]
-            for needed in ("python3", "libc6", "libstdc++6"):
+            for needed in ("python3", "libc6"):
                 self.assertIn(needed, depends)
+            for runtime in ("libstdc++6", "libgcc-s1"):
+                if RUNTIME == "carried":
+                    self.assertNotIn(runtime, depends)
+                else:
+                    self.assertIn(runtime, depends)
             # Only rrcplot draws; the program and rrcplot's message work without them.
             self.assertNotIn("python3-numpy", depends)
             self.assertEqual(fields["Recommends"], "python3-numpy, python3-matplotlib")
@@ -225,6 +232,6 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BUILD, CMAKE, CPACK, VERSION = sys.argv[1:5]
+    BUILD, CMAKE, CPACK, VERSION, RUNTIME = sys.argv[1:6]
     set_expected_files()
     unittest.main(argv=sys.argv[:1], verbosity=2)
