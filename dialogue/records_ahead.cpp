@@ -23,67 +23,60 @@ constexpr std::int64_t slot_count = 1025 + 1537;
 // shaping while the process ends touches nothing the ending tears down.
 struct AheadRecords {
     ShapedRecord slot[slot_count];
-    // Slots [0, shaped) hold their statement's record (count 0: not shaped).
+    // Slots [0, shaped) hold their statement's record (count 0: not shaped);
+    // the worker alone raises it.
     std::atomic<std::int64_t> shaped;
     RecordShaper shaper;
-    // The worker's next slot.
-    std::int64_t next_shaped;
     // The program's thread's next statement.
     std::int64_t next_written;
 };
 static_assert(std::is_trivially_destructible_v<AheadRecords>);
 AheadRecords ahead;
 
-// A statement's slot on the worker; false when the slots are used up (the
-// statements stop there).
-bool take_slot() {
-    if (ahead.next_shaped >= slot_count) return false;
-    ahead.shaper.slot = &ahead.slot[ahead.next_shaped];
-    return true;
+// On the worker: one statement into the next slot, then that slot
+// published; 1 when the slots are used up (the statements stop there).
+template <typename Statement>
+int shape_next(Statement statement) {
+    const std::int64_t n = ahead.shaped.load(std::memory_order_relaxed);
+    if (n >= slot_count) return 1;
+    ahead.shaper.slot = &ahead.slot[n];
+    statement(shaper_target(ahead.shaper));
+    ahead.shaped.store(n + 1, std::memory_order_release);
+    return 0;
 }
 
-void publish_slot() { ahead.shaped.store(++ahead.next_shaped, std::memory_order_release); }
-
 int shape_list(void*, std::span<const textio::IoItem> items) {
-    if (!take_slot()) return 1;
-    shaper_target(ahead.shaper).list(&ahead.shaper, items);
-    publish_slot();
-    return 0;
+    return shape_next([&](const design::StatementTarget& to) { to.list(to.context, items); });
 }
 
 int shape_formatted(void*, textio::FormatProgram format, std::span<const textio::IoItem> items) {
-    if (!take_slot()) return 1;
-    shaper_target(ahead.shaper).formatted(&ahead.shaper, format, items);
-    publish_slot();
-    return 0;
+    return shape_next([&](const design::StatementTarget& to) { to.formatted(to.context, format, items); });
 }
 
-// The next statement's shaped record, or null when the program's thread
-// formats it itself.
-const ShapedRecord* next_record() {
+// On the program's thread: the next statement on the unit, its shaped
+// record when that is ready, the statement on the unit otherwise.
+template <typename Statement>
+int write_next(void* number, Statement statement) {
+    const std::int32_t& unit = *static_cast<const std::int32_t*>(number);
     const std::int64_t n = ahead.next_written++;
-    if (n >= ahead.shaped.load(std::memory_order_acquire)) return nullptr;
-    const ShapedRecord& record = ahead.slot[n];
-    return record.count != 0 ? &record : nullptr;
+    if (n < ahead.shaped.load(std::memory_order_acquire) && ahead.slot[n].count != 0)
+        return textio::write_shaped_record(unit, ahead.slot[n].bytes, ahead.slot[n].count);
+    return statement(unit_target(unit));
 }
 
 int ahead_list(void* number, std::span<const textio::IoItem> items) {
-    if (const ShapedRecord* record = next_record())
-        return textio::write_shaped_record(*static_cast<const std::int32_t*>(number), record->bytes, record->count);
-    return unit_target(*static_cast<const std::int32_t*>(number)).list(number, items);
+    return write_next(number, [&](const design::StatementTarget& to) { return to.list(to.context, items); });
 }
 
 int ahead_formatted(void* number, textio::FormatProgram format, std::span<const textio::IoItem> items) {
-    if (const ShapedRecord* record = next_record())
-        return textio::write_shaped_record(*static_cast<const std::int32_t*>(number), record->bytes, record->count);
-    return unit_target(*static_cast<const std::int32_t*>(number)).formatted(number, format, items);
+    return write_next(number,
+                      [&](const design::StatementTarget& to) { return to.formatted(to.context, format, items); });
 }
 
 }  // namespace
 
 void reset_records_ahead() {
     ahead.shaped.store(0, std::memory_order_relaxed);
-    ahead.next_shaped = 0;
     ahead.next_written = 0;
     open_shaper(ahead.shaper);
 }

@@ -20,7 +20,6 @@ struct NamedFile {
     design::File file;
 };
 
-
 }  // namespace
 
 int run_design(const Invocation& invocation) {
@@ -39,8 +38,7 @@ int run_design(const Invocation& invocation) {
         }
     }
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, *computed) !=
-                         design::Status::ok)
+    if (!computed || design::compute_design(values, *computed) != design::Status::ok)
         return out_of_memory("the design");
     design::FileBytes bytes;
     for (const NamedFile& f : files) {

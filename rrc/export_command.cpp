@@ -52,10 +52,8 @@ int run_export(const Invocation& invocation) {
     if (to_file && invocation.output.empty()) return usage_error("-o: the file name is empty");
 
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, *computed) !=
-                         design::Status::ok) {
+    if (!computed || design::compute_design(values, *computed) != design::Status::ok)
         return out_of_memory("the design");
-    }
     std::optional<ex::Quantised> quantised;
     if (quantisation.request) {
         ex::QuantiseOutcome outcome = ex::quantise(computed->taps(), *quantisation.request);

@@ -12,35 +12,16 @@
 namespace crmath::detail {
 
 void cos_many_avx2(const double* x, double* y, std::size_t n) {
-    // In place (y == x) the stores overwrite the arguments, so the lanes the
-    // scalar cos must finish take theirs from the registers.
+    // cos4 keeps each argument in a register, so y may be x. Two independent
+    // vectors per step let the processor overlap their dependency chains.
     std::size_t i = 0;
-    // Two independent vectors per step let the processor overlap their
-    // dependency chains.
     for (; i + 8 <= n; i += 8) {
-        __m256d xa = _mm256_loadu_pd(x + i);
-        __m256d xb = _mm256_loadu_pd(x + i + 4);
-        int ua;
-        int ub;
-        _mm256_storeu_pd(y + i, cos4_decided(xa, &ua));
-        _mm256_storeu_pd(y + i + 4, cos4_decided(xb, &ub));
-        if (ua | ub) {
-            alignas(32) double xs[8];
-            _mm256_store_pd(xs, xa);
-            _mm256_store_pd(xs + 4, xb);
-            cos_lanes(static_cast<unsigned>(ua | (ub << 4)), xs, y + i);
-        }
+        const __m256d a = cos4(_mm256_loadu_pd(x + i));
+        const __m256d b = cos4(_mm256_loadu_pd(x + i + 4));
+        _mm256_storeu_pd(y + i, a);
+        _mm256_storeu_pd(y + i + 4, b);
     }
-    for (; i + 4 <= n; i += 4) {
-        __m256d xa = _mm256_loadu_pd(x + i);
-        int ua;
-        _mm256_storeu_pd(y + i, cos4_decided(xa, &ua));
-        if (ua) {
-            alignas(32) double xs[4];
-            _mm256_store_pd(xs, xa);
-            cos_lanes(static_cast<unsigned>(ua), xs, y + i);
-        }
-    }
+    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(y + i, cos4(_mm256_loadu_pd(x + i)));
     cos_many_scalar(x + i, y + i, n - i);
 }
 
