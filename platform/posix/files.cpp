@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
+#include "platform/posix/thread_files.h"
 
 namespace platform {
 
@@ -52,6 +53,7 @@ int open_retrying(const char* path, int flags, mode_t mode) {
 #endif
     for (;;) {
         int fd = ::open(path, flags, mode);
+        if (fd >= 0) note_file_descriptor(fd);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
