@@ -8,6 +8,9 @@
 // and printed in std::to_chars's own layout, whatever the mode.
 #include "textio/digit_generator.h"
 
+#include "textio/powers_of_ten.h"
+
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -172,9 +175,115 @@ char* print_magnitude(Real x, std::chars_format form, int precision, char* text,
     return result.ec == std::errc{} ? result.ptr : nullptr;
 }
 
+// ---- the short path: up to 17 digits of a normal value ----------------------
+//
+// |x| = m 2^e exactly (m below 2^53). With 10^(E0 - 1) <= |x| < 10^(E0 + 1)
+// and k = n - E0, y = |x| 10^k lies in [10^(n-1), 10^(n+1)), below 2^60, and
+// is formed as m P 2^(e+q) from the table's P 2^q <= 10^k: a product of 192
+// bits whose last s = -(e + q) bits (at least 90, at most 182) are y's
+// fraction. P falls short of 10^k by less than 2^-127 of itself, so the
+// product falls short of y by less than y 2^-127 < 2^-67, and the rounding
+// is decided from the fraction unless it lies within 2^-64 of a half (a
+// tie, which an exact y may hit, among them): those values, and everything
+// else (more than 17 digits, a power outside the table, a subnormal), take
+// the exact path below.
+
+constexpr int short_path_digits = 17;
+
+constexpr auto powers_of_ten_below_2_64 = [] {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+constexpr std::uint64_t power_of_ten(int n) { return powers_of_ten_below_2_64[static_cast<std::size_t>(n)]; }
+
+// y = m 10^k 2^e: its integer part, and the first 128 bits of its fraction
+// (the fraction times 2^128, cut). False when the shift falls outside the
+// product.
+bool scaled(std::uint64_t m, int e, int k, std::uint64_t* integer, unsigned __int128* fraction) {
+    const detail::PowerOfTen& p = detail::powers_of_ten[static_cast<std::size_t>(k - detail::min_power)];
+    const int s = -(e + p.q);
+    if (s < 66 || s > 190) return false;
+    // r = m (high 2^64 + low): three limbs r2 r1 r0.
+    const unsigned __int128 low_product = static_cast<unsigned __int128>(m) * p.low;
+    const unsigned __int128 high_product = static_cast<unsigned __int128>(m) * p.high + (low_product >> 64);
+    const std::uint64_t r0 = static_cast<std::uint64_t>(low_product);
+    // The integer part is r >> s; shifted left by c = 192 - s (2 .. 126)
+    // and cut to 192 bits, r's last two limbs hold the fraction's first 128
+    // bits.
+    const int c = 192 - s;
+    const unsigned __int128 top = high_product;  // r2 r1, that is r >> 64
+    const unsigned __int128 spill = c >= 64 ? static_cast<unsigned __int128>(r0) << (c - 64)
+                                            : static_cast<unsigned __int128>(r0 >> (64 - c));
+    *fraction = (top << c) | spill;
+    *integer = static_cast<std::uint64_t>(top >> (128 - c));
+    return true;
+}
+
+// |x| = m 2^e, between 2^b and 2^(b+1), rounded to n <= 17 significant
+// digits; false for the exact path.
+bool short_significant(std::uint64_t m, int e, int b, int n, DecimalDigits& out) {
+    if (n > short_path_digits) return false;
+    // floor(b log10 2) for |b| < 1650 (78913 / 2^18 is log10 2 within 2^-21).
+    const int E0 = ((b * 78913) >> 18) + 1;
+    int k = n - E0;
+    std::uint64_t integer = 0;
+    unsigned __int128 fraction = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (k < detail::min_power || k > detail::max_power || !scaled(m, e, k, &integer, &fraction)) return false;
+        if (integer < power_of_ten(n)) break;
+        if (attempt == 1) return false;
+        --k;  // |x| >= 10^E0: one digit more before the point
+    }
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << 127;
+    const unsigned __int128 margin = static_cast<unsigned __int128>(1) << 64;
+    if (fraction > half - margin && fraction < half + margin) return false;
+    if (fraction >= half + margin) ++integer;
+    if (integer == power_of_ten(n)) {  // a carry out of the first digit
+        integer = power_of_ten(n - 1);
+        --k;
+    }
+    // Two digits a division, from the last.
+    int i = n;
+    for (; i >= 2; i -= 2) {
+        const auto pair = static_cast<unsigned>(integer % 100);
+        integer /= 100;
+        out.digits[i - 1] = static_cast<char>('0' + pair % 10);
+        out.digits[i - 2] = static_cast<char>('0' + pair / 10);
+    }
+    if (i == 1) out.digits[0] = static_cast<char>('0' + integer);
+    out.count = n;
+    out.exponent = n - k;
+    return true;
+}
+
+// The short path for a normal value, by its bits.
+bool short_significant(double x, int n, DecimalDigits& out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    if (biased == 0 || biased == 0x7FF) return false;
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;
+    return short_significant(m, e, e + 52, n, out);
+}
+
+bool short_significant(float x, int n, DecimalDigits& out) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>(bits >> 23) & 0xFF;
+    if (biased == 0 || biased == 0xFF) return false;
+    const std::uint64_t m = (bits & ((std::uint32_t{1} << 23) - 1)) | (std::uint32_t{1} << 23);
+    const int e = biased - 150;
+    return short_significant(m, e, e + 23, n, out);
+}
+
 template <typename Real>
 bool significant(Real x, int n, DecimalDigits& out) {
     if (n < 1 || n > max_generated_digits) return false;
+    if (short_significant(x, n, out)) return true;
     char text[text_capacity];
     Class kind;
     const char* end = print_magnitude(x, std::chars_format::scientific, n - 1, text, &kind);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -160,7 +161,10 @@ std::vector<double> sample_doubles(std::mt19937_64& random, int count) {
 TEST(DigitGenerator, AgreesWithPrintfOnDoubles) {
     std::mt19937_64 random(20240611);
     const std::vector<double> values = sample_doubles(random, 6000);
-    const int counts[] = {6, 7, 8, 15, 16};
+    // The fields' counts, and the short path's bounds (1 and 17 digits) and
+    // the first count past it.
+    const int counts[] = {1, 6, 7, 8, 15, 16, 17, 18};
+    constexpr std::size_t per_value = std::size(counts);
     std::vector<Generated> expected;
     for (double x : values)
         for (int n : counts) expected.push_back(reference_significant(x, n));
@@ -180,8 +184,8 @@ TEST(DigitGenerator, AgreesWithPrintfOnDoubles) {
         for (std::size_t i = 0; i < got.size() && failures < 10; ++i) {
             if (got[i] == expected[i]) continue;
             ++failures;
-            ADD_FAILURE() << "pass " << pass << ": " << std::hexfloat << values[i / 5] << " to "
-                          << counts[i % 5] << " digits: " << got[i] << ", printf " << expected[i];
+            ADD_FAILURE() << "pass " << pass << ": " << std::hexfloat << values[i / per_value] << " to "
+                          << counts[i % per_value] << " digits: " << got[i] << ", printf " << expected[i];
         }
     }
 }
@@ -209,7 +213,8 @@ TEST(DigitGenerator, AgreesWithPrintfOnFloats) {
         const float odd = static_cast<float>((random() & 0xFFFFFF) | 1);
         values.push_back(std::ldexp(odd, -static_cast<int>(random() % 12) - 1));
     }
-    const int counts[] = {6, 7, 8, 15, 16};
+    const int counts[] = {1, 6, 7, 8, 9, 15, 16, 17, 18};
+    constexpr std::size_t per_value = std::size(counts);
     std::vector<Generated> expected;
     for (float x : values)
         for (int n : counts) expected.push_back(reference_significant(static_cast<double>(x), n));
@@ -222,7 +227,7 @@ TEST(DigitGenerator, AgreesWithPrintfOnFloats) {
     for (std::size_t i = 0; i < got.size() && failures < 10; ++i) {
         if (got[i] == expected[i]) continue;
         ++failures;
-        ADD_FAILURE() << std::hexfloat << values[i / 5] << " to " << counts[i % 5]
+        ADD_FAILURE() << std::hexfloat << values[i / per_value] << " to " << counts[i % per_value]
                       << " digits: " << got[i] << ", printf " << expected[i];
     }
 }
