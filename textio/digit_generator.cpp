@@ -226,7 +226,9 @@ bool scaled(std::uint64_t m, int e, int k, std::uint64_t* integer, unsigned __in
 // digits; false for the exact path.
 bool short_significant(std::uint64_t m, int e, int b, int n, DecimalDigits& out) {
     if (n > short_path_digits) return false;
-    // floor(b log10 2) for |b| < 1650 (78913 / 2^18 is log10 2 within 2^-21).
+    // floor(b log10 2): 78913 / 2^18 falls short of log10 2 by 2^-20.3, too
+    // little to move the floor for any |b| below 1200, which holds every
+    // binary exponent of a normal double (the tests take each one).
     const int E0 = ((b * 78913) >> 18) + 1;
     int k = n - E0;
     std::uint64_t integer = 0;

@@ -136,6 +136,12 @@ std::vector<double> sample_doubles(std::mt19937_64& random, int count) {
         if (std::isfinite(x)) values.push_back(x);
         values.push_back(from_bits(random() & 0x800FFFFFFFFFFFFFull));  // subnormal
     }
+    // Every binade of the normal doubles, where the decimal exponent is
+    // first estimated from the binary one.
+    for (int b = -1022; b <= 1023; ++b) {
+        values.push_back(std::ldexp(1.0, b));
+        values.push_back(std::ldexp(1.75, b));
+    }
     for (int k = -323; k <= 308; ++k) {
         const double p = std::pow(10.0, k);
         values.push_back(p);
