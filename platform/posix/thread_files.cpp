@@ -118,28 +118,24 @@ void adopt_process_files() {
 #ifdef RRC_THREAD_FILES
     if (!table_of_its_own) return;
     const int highest = highest_descriptor.load();
-    const int process = open_process_descriptor();
+    int process = open_process_descriptor();
     if (process < 0) return;
-    // Ascending: every number below fd is adopted or free in this table
-    // (but the process descriptor's), so the copy takes fd itself or a lower
-    // free number, moved up to fd.
+    // Above every number to adopt, so that it takes none of them.
+    if (process <= highest) {
+        const int moved = ::fcntl(process, F_DUPFD_CLOEXEC, highest + 1);
+        close_keeping_errno(process);
+        if (moved < 0) return;
+        process = moved;
+    }
+    // Ascending: every number below fd is adopted or free in this table, so
+    // the copy takes fd itself or a lower free number, moved up to fd.
     for (int fd = first_file_descriptor; fd <= highest; ++fd) {
-        if (fd == process) continue;
         const int copy = copy_of_process_file(process, fd);
         if (copy < 0 || copy == fd) continue;
         ::dup3(copy, fd, O_CLOEXEC);
         close_keeping_errno(copy);
     }
-    // The process descriptor took the lowest free number, which the
-    // process's table may use for a file too: that one comes last, in its
-    // place (dup3 closes the process descriptor as it puts the file there).
-    const int copy = process <= highest ? copy_of_process_file(process, process) : -1;
-    if (copy >= 0) {
-        ::dup3(copy, process, O_CLOEXEC);
-        close_keeping_errno(copy);
-    } else {
-        close_keeping_errno(process);
-    }
+    close_keeping_errno(process);
     table_of_its_own = false;
 #endif
 }
