@@ -216,19 +216,10 @@ struct Thread {
 };
 // Starts the thread with the system's default stack. Never throws: false
 // when the system cannot start one (no memory for its stack, a limit on
-// processes), and the caller does the work itself. The thread writes no
-// file: where the system makes the program's thread's writes cheaper for
-// it, the thread leaves the open files to the program's thread (see
-// adopt_process_files).
+// processes), and the caller does the work itself.
 bool start_thread(Thread* thread, void (*body)(void*), void* argument);
 // Waits for a started thread to end; nothing for one that never started.
 void join_thread(Thread* thread);
-
-// The console event thread and the threads above see the files the process
-// has open only after this call; the program's thread always sees them.
-// Called before such a thread ends the run, closing the units. Nothing on
-// the program's thread, or where the threads share the files throughout.
-void adopt_process_files();
 
 // ---- processor exceptions and the call stack -------------------------------
 

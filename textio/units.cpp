@@ -317,8 +317,6 @@ int put_record(Unit& unit, const char* bytes, std::size_t count) {
 }
 
 void close_all_units() {
-    // The event thread or a thread of the program's work may end the run.
-    platform::adopt_process_files();
     // Ascending: the hashed numbers below the fixed range, the fixed range,
     // then the hashed numbers above it.
     bool first = true;

@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/posix/thread_files.h"
 
 namespace platform {
 
@@ -42,7 +41,6 @@ sigset_t event_signals;
 std::atomic<bool> event_taken{false};
 
 void* wait_for_events(void*) {
-    leave_files_to_program_thread();
     for (;;) {
         int signal_number = 0;
         if (::sigwait(&event_signals, &signal_number) != 0) continue;
@@ -99,7 +97,6 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
-    probe_thread_files();
     if (start_event_thread()) {
         hand_over_own_events();
         return;

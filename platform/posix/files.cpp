@@ -11,7 +11,6 @@
 
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
-#include "platform/posix/thread_files.h"
 
 namespace platform {
 
@@ -53,7 +52,6 @@ int open_retrying(const char* path, int flags, mode_t mode) {
 #endif
     for (;;) {
         int fd = ::open(path, flags, mode);
-        if (fd >= 0) note_file_descriptor(fd);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }

@@ -2,7 +2,6 @@
 #include <pthread.h>
 
 #include "platform/platform.h"
-#include "platform/posix/thread_files.h"
 
 namespace platform {
 
@@ -12,7 +11,6 @@ static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a thread's id fits t
 
 void* run_body(void* record) {
     Thread* thread = static_cast<Thread*>(record);
-    leave_files_to_program_thread();
     thread->body(thread->argument);
     return nullptr;
 }
@@ -22,7 +20,6 @@ void* run_body(void* record) {
 bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
-    probe_thread_files();
     pthread_t id;
     thread->started = ::pthread_create(&id, nullptr, run_body, thread) == 0;
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;

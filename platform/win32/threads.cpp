@@ -32,7 +32,4 @@ void join_thread(Thread* thread) {
     thread->started = false;
 }
 
-// Every thread of a process sees its handles.
-void adopt_process_files() {}
-
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/platform.h"
 
@@ -134,53 +132,6 @@ TEST_F(PlatformFiles, ReadWriteOpenKeepsContentUntilTheEndIsSet) {
     EXPECT_TRUE(std::filesystem::is_regular_file(path("created")));
     EXPECT_EQ(std::filesystem::file_size(path("created")), 0u);
     platform::close(created.handle);
-}
-
-// A thread of the program's work may end the run and close the units: once
-// it has adopted the process's files, each handle the program's thread
-// opened (also after the thread started, and above a closed one) is the same
-// file there.
-TEST_F(PlatformFiles, AThreadReachesTheProgramsFilesOnceItAdoptsThem) {
-    struct Shared {
-        std::atomic<int> stage{0};
-        platform::Handle first = platform::no_handle;
-        platform::Handle third = platform::no_handle;
-        int first_written = -1;
-        int third_written = -1;
-    } shared;
-    platform::Thread thread;
-    ASSERT_TRUE(platform::start_thread(
-        &thread,
-        [](void* argument) {
-            Shared& s = *static_cast<Shared*>(argument);
-            while (s.stage.load() == 0) std::this_thread::yield();
-            platform::adopt_process_files();
-            s.first_written = platform::write(s.first, "first\r\n", 7);
-            s.third_written = platform::write(s.third, "third\r\n", 7);
-        },
-        &shared));
-    platform::OpenResult first = platform::open_file(path("first"), OpenMode::read_write_deny_writers);
-    platform::OpenResult second = platform::open_file(path("second"), OpenMode::read_write_deny_writers);
-    platform::OpenResult third = platform::open_file(path("third"), OpenMode::read_write_deny_writers);
-    ASSERT_EQ(first.failure, OpenFailure::none);
-    ASSERT_EQ(second.failure, OpenFailure::none);
-    ASSERT_EQ(third.failure, OpenFailure::none);
-    platform::close(second.handle);
-    shared.first = first.handle;
-    shared.third = third.handle;
-    shared.stage.store(1);
-    platform::join_thread(&thread);
-
-    EXPECT_EQ(shared.first_written, 0);
-    EXPECT_EQ(shared.third_written, 0);
-    EXPECT_EQ(content_of(path("first")), "first\r\n");
-    EXPECT_EQ(content_of(path("second")), "");
-    EXPECT_EQ(content_of(path("third")), "third\r\n");
-    // The program's thread still has them, at the position the thread left.
-    EXPECT_EQ(platform::write(third.handle, "more\r\n", 6), 0);
-    EXPECT_EQ(content_of(path("third")), "third\r\nmore\r\n");
-    platform::close(first.handle);
-    platform::close(third.handle);
 }
 
 TEST_F(PlatformFiles, SecondWriterIsRefusedButReadersAreNot) {
