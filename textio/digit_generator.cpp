@@ -261,25 +261,19 @@ bool short_significant(std::uint64_t m, int e, int b, int n, DecimalDigits& out)
     return true;
 }
 
-// The short path for a normal value, by its bits.
-bool short_significant(double x, int n, DecimalDigits& out) {
-    std::uint64_t bits;
+// The short path for a normal value, by its bits: the biased exponent's
+// lowest normal value 1 weighs the same as the subnormals' lowest bit.
+template <typename Real>
+bool short_significant(Real x, int n, DecimalDigits& out) {
+    using L = Layout<Real>;
+    typename L::Bits bits;
     std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
-    if (biased == 0 || biased == 0x7FF) return false;
-    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int e = biased - 1075;
-    return short_significant(m, e, e + 52, n, out);
-}
-
-bool short_significant(float x, int n, DecimalDigits& out) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>(bits >> 23) & 0xFF;
-    if (biased == 0 || biased == 0xFF) return false;
-    const std::uint64_t m = (bits & ((std::uint32_t{1} << 23) - 1)) | (std::uint32_t{1} << 23);
-    const int e = biased - 150;
-    return short_significant(m, e, e + 23, n, out);
+    const int biased = static_cast<int>(bits >> L::mantissa_bits) & L::exponent_mask;
+    if (biased == 0 || biased == L::exponent_mask) return false;
+    constexpr std::uint64_t hidden = std::uint64_t{1} << L::mantissa_bits;
+    const std::uint64_t m = (static_cast<std::uint64_t>(bits) & (hidden - 1)) | hidden;
+    const int e = biased - 1 + L::subnormal_scale;
+    return short_significant(m, e, e + L::mantissa_bits, n, out);
 }
 
 template <typename Real>
