@@ -25,4 +25,16 @@ inline void fill_termination_signals(sigset_t* set) {
 // Installs the handler of these signals (begin_process).
 void install_termination_handlers();
 
+// The program's thread alone takes these signals. A thread starts with its
+// creator's signal mask, so every other thread (the event thread, the
+// program's work threads) is created between these two calls and keeps
+// them blocked all its life; the kernel then hands a signal sent to the
+// process to the program's thread, which lasts until the process ends.
+// A thread that has just begun or is ending is no place to end the process
+// from: the C library and the sanitizers' runtimes have set it up only in
+// part there (AddressSanitizer, for one, does not yet or no longer know its
+// stack, and warns when the handler ends the process on it).
+sigset_t block_termination_signals();
+void restore_signal_mask(const sigset_t& previous);
+
 }  // namespace platform

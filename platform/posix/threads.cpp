@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include "platform/platform.h"
+#include "platform/posix/termination_signals.h"
 
 namespace platform {
 
@@ -21,7 +22,9 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
     pthread_t id;
+    const sigset_t previous = block_termination_signals();
     thread->started = ::pthread_create(&id, nullptr, run_body, thread) == 0;
+    restore_signal_mask(previous);
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
     return thread->started;
 }

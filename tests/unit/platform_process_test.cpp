@@ -2,13 +2,17 @@
 // processor exceptions and the call stack.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run_in_child.h"
@@ -80,6 +84,70 @@ TEST(ConsoleEvents, ReachTheHandlerOnItsThread) {
         ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
         EXPECT_EQ(WEXITSTATUS(wait_status), 10 + c.event);
     }
+}
+
+// The signals thread `tid` of this process blocks, as /proc shows them
+// (bit n - 1 for signal n); all bits set when it cannot be read.
+std::uint64_t blocked_signals_of(long tid) {
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/status";
+    std::FILE* status = std::fopen(path.c_str(), "r");
+    if (status == nullptr) return ~std::uint64_t{0};
+    std::uint64_t mask = ~std::uint64_t{0};
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned long long bits = 0;
+        if (std::sscanf(line, "SigBlk: %llx", &bits) == 1) mask = bits;
+    }
+    std::fclose(status);
+    return mask;
+}
+
+// The threads of this process, the program's own first.
+std::vector<long> threads_of_this_process() {
+    std::vector<long> tids{static_cast<long>(getpid())};
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return tids;
+    while (const dirent* entry = readdir(tasks)) {
+        const long tid = std::atol(entry->d_name);
+        if (tid > 0 && tid != getpid()) tids.push_back(tid);
+    }
+    closedir(tasks);
+    return tids;
+}
+
+void park(void*) {
+    for (;;) pause();
+}
+
+// A termination signal sent to the process is always taken by the
+// program's thread: the event thread and a work thread are started with
+// those signals blocked, and the program's thread keeps them open.
+TEST(Threads, LeaveTheTerminationSignalsToTheProgramsThread) {
+    test_support::ChildOutcome outcome = test_support::run_in_child([] {
+        platform::install_console_event_handler([](int event) { _exit(10 + event); });
+        platform::Thread worker;
+        if (!platform::start_thread(&worker, park, nullptr)) _exit(2);
+        std::vector<long> tids = threads_of_this_process();
+        for (int tries = 0; tids.size() < 3 && tries < 1000; ++tries) {
+            usleep(1000);
+            tids = threads_of_this_process();
+        }
+        if (tids.size() != 3) _exit(3);
+        for (std::size_t i = 0; i < tids.size(); ++i) {
+            const std::uint64_t mask = blocked_signals_of(tids[i]);
+            for (int signal_number : {SIGTERM, SIGUSR1, SIGALRM, SIGXCPU}) {
+                const bool blocked = (mask >> (signal_number - 1)) & 1;
+                if (blocked != (i != 0)) {
+                    std::fprintf(stderr, "thread %zu, signal %d: %s\n", i, signal_number,
+                                 blocked ? "blocked" : "open");
+                    _exit(4);
+                }
+            }
+        }
+        _exit(0);
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
 }
 
 volatile std::uintptr_t wild_address = 0x10;
