@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -175,14 +174,14 @@ int run_sweep(const Invocation& invocation) {
     if (!json) status = write_rows(output, design::figures_csv_header());
 
     RowWindow window(plan, json, slots_per_job * jobs);
-    std::vector<std::thread> workers;
-    for (std::int32_t j = 0; j < jobs && status == exit_success; ++j) {
-        try {
-            workers.emplace_back([&window] { window.work(); });
-        } catch (const std::system_error&) {
-            break;  // as many workers as the system gives
-        }
-    }
+    // The platform's threads, as the dialogue's: the termination signals
+    // stay with the program's thread. Started records never move.
+    std::vector<platform::Thread> workers(static_cast<std::size_t>(status == exit_success ? jobs : 0));
+    std::size_t started = 0;
+    while (started < workers.size() &&
+           platform::start_thread(&workers[started], [](void* w) { static_cast<RowWindow*>(w)->work(); }, &window))
+        ++started;  // as many workers as the system gives
+    workers.resize(started);
     ProgressBar progress(window.total());
     if (workers.empty() && status == exit_success) {
         // No thread at all: the program's thread computes every row.
@@ -203,7 +202,7 @@ int run_sweep(const Invocation& invocation) {
     }
     progress.finish();
     window.stop();
-    for (std::thread& worker : workers) worker.join();
+    for (platform::Thread& worker : workers) platform::join_thread(&worker);
     if (!invocation.output.empty()) {
         if (const int code = platform::close(output.handle); code != 0 && status == exit_success) {
             report("cannot write " + output.name + ": " + system_reason(code));
