@@ -65,11 +65,9 @@ bool start_event_thread() {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return false;
     pthread_t thread;
-    const sigset_t previous = block_termination_signals();
     bool started = ::pthread_attr_setstacksize(&attributes, event_thread_stack) == 0 &&
                    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                   ::pthread_create(&thread, &attributes, wait_for_events, nullptr) == 0;
-    restore_signal_mask(previous);
+                   create_thread_without_termination(&thread, &attributes, wait_for_events, nullptr) == 0;
     ::pthread_attr_destroy(&attributes);
     return started;
 }

@@ -83,15 +83,16 @@ void install_termination_handlers() {
     for (int signal_number : termination_signal_numbers) ::sigaction(signal_number, &action, nullptr);
 }
 
-sigset_t block_termination_signals() {
+int create_thread_without_termination(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
+                                      void* argument) {
     sigset_t termination;
     fill_termination_signals(&termination);
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
-    return previous;
+    const int result = ::pthread_create(thread, attributes, body, argument);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
 }
-
-void restore_signal_mask(const sigset_t& previous) { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 
 void hold_termination() {
     records_under_way.fetch_add(1);

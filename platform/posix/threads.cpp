@@ -22,9 +22,7 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
     pthread_t id;
-    const sigset_t previous = block_termination_signals();
-    thread->started = ::pthread_create(&id, nullptr, run_body, thread) == 0;
-    restore_signal_mask(previous);
+    thread->started = create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
     return thread->started;
 }

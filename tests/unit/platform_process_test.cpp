@@ -1,15 +1,15 @@
 // The POSIX platform layer: floating-point mode, console control events,
 // processor exceptions and the call stack.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
