@@ -30,10 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # rrcplot is a Python program; it draws with numpy and matplotlib, which only
 # it needs, so they are recommended rather than required (without them it
-# says which packages to install). The programs' own libraries (libc alone
-# where they carry the C++ library, see RRC_PROGRAM_LINK_OPTIONS) and their
-# versions come from dpkg-shlibdeps, which needs the file utility too
-# (packages dpkg-dev and file); without them the libraries are named
+# says which packages to install). The programs' own shared libraries (none
+# where they are linked as one static image, see RRC_PROGRAM_LINK_OPTIONS)
+# and their versions come from dpkg-shlibdeps, which needs the file utility
+# too (packages dpkg-dev and file); without them the libraries are named
 # without versions.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-numpy, python3-matplotlib")
@@ -42,10 +42,33 @@ find_program(RRC_FILE_UTILITY file)
 if(RRC_DPKG_SHLIBDEPS AND RRC_FILE_UTILITY)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6")
   if(NOT RRC_PROGRAM_LINK_OPTIONS)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libstdc++6, libgcc-s1")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
   endif()
+endif()
+# Programs linked as one static image carry the C library's code, whose
+# licence (LGPL) wants its source at hand: Debian names the exact source
+# version in Built-Using (policy 7.8), added by cmake/built_using.cmake.
+# lintian takes a static position-independent program for a shared library
+# without the libraries it needs; the override names the programs.
+if(RRC_PROGRAM_LINK_OPTIONS)
+  find_program(RRC_DPKG_QUERY dpkg-query)
+  find_program(RRC_DPKG_DEB dpkg-deb)
+  if(RRC_DPKG_QUERY AND RRC_DPKG_DEB)
+    execute_process(COMMAND ${RRC_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})" libc6-dev
+                    OUTPUT_VARIABLE CPACK_RRC_BUILT_USING RESULT_VARIABLE rrc_query_status ERROR_QUIET)
+    if(rrc_query_status EQUAL 0 AND CPACK_RRC_BUILT_USING MATCHES "^glibc ")
+      set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/built_using.cmake)
+    endif()
+  endif()
+  set(rrc_overrides "# Static position-independent executables: they need no shared library.\n")
+  foreach(program rrcdesign rrc)
+    if(TARGET ${program})
+      string(APPEND rrc_overrides "rrcdesign: shared-library-lacks-prerequisites [usr/bin/${program}]\n")
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/lintian/rrcdesign "${rrc_overrides}")
+  install(FILES ${CMAKE_BINARY_DIR}/lintian/rrcdesign DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 endif()
 # The package carries the program without its debugging information.
 set(CPACK_STRIP_FILES ON)

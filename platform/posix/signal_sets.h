@@ -5,22 +5,31 @@
 
 #include <signal.h>
 
+#include <cstdint>
+
 namespace platform {
 
 // Interrupt (control-C), quit (control-BREAK) and hang-up (window-CLOSE).
+inline constexpr int event_signal_numbers[] = {SIGINT, SIGQUIT, SIGHUP};
+inline constexpr int fault_signal_numbers[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
 inline void fill_event_signals(sigset_t* set) {
     sigemptyset(set);
-    sigaddset(set, SIGINT);
-    sigaddset(set, SIGQUIT);
-    sigaddset(set, SIGHUP);
+    for (int signal : event_signal_numbers) sigaddset(set, signal);
 }
 
 inline void fill_fault_signals(sigset_t* set) {
     sigemptyset(set);
-    sigaddset(set, SIGSEGV);
-    sigaddset(set, SIGBUS);
-    sigaddset(set, SIGILL);
-    sigaddset(set, SIGFPE);
+    for (int signal : fault_signal_numbers) sigaddset(set, signal);
+}
+
+// The signals held back at the start, as the kernel's own signal set: bit
+// n - 1 stands for signal n (Linux, 64 signals in 8 bytes).
+constexpr std::uint64_t kernel_start_signal_mask() {
+    std::uint64_t mask = 0;
+    for (int signal : event_signal_numbers) mask |= std::uint64_t{1} << (signal - 1);
+    for (int signal : fault_signal_numbers) mask |= std::uint64_t{1} << (signal - 1);
+    return mask;
 }
 
 }  // namespace platform

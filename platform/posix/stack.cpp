@@ -1,5 +1,6 @@
 // The call stack as program counters, and the image that holds an address.
 #include <dlfcn.h>
+#include <errno.h>
 #include <unwind.h>
 
 #include <algorithm>
@@ -66,6 +67,19 @@ int walk_stack(void** frames, int capacity) {
     return walk.count;
 }
 
+// The first and the last byte past the image this code is linked into, from
+// the link editor.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
+extern "C" const char _end[] __attribute__((visibility("hidden")));
+
+// A program linked as one static image has no loader's list of images, and
+// dladdr finds none there. The image is then the program itself, named as
+// the loader names a program: by the path it was started with (argv[0]),
+// which the C library keeps in program_invocation_name.
+bool in_own_image(std::uintptr_t pc) {
+    return pc >= reinterpret_cast<std::uintptr_t>(__ehdr_start) && pc < reinterpret_cast<std::uintptr_t>(_end);
+}
+
 }  // namespace
 
 __attribute__((noinline)) int capture_stack(const FaultContext* context, std::uintptr_t* pcs, int capacity) {
@@ -110,8 +124,10 @@ std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity)
     const char* name = "";
     if (::dladdr(reinterpret_cast<void*>(pc), &info) != 0 && info.dli_fname != nullptr) {
         name = info.dli_fname;
-        if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    } else if (in_own_image(pc) && program_invocation_name != nullptr) {
+        name = program_invocation_name;
     }
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
     std::size_t length = std::min(std::strlen(name), capacity - 1);
     std::memcpy(buffer, name, length);
     buffer[length] = '\0';

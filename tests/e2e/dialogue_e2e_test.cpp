@@ -19,7 +19,11 @@ void expect_severe(const e2e::RunResult& result, int number, const std::string& 
     ASSERT_EQ(result.err.substr(0, first.size()), first) << result.err;
     std::string rest = result.err.substr(first.size());
     ASSERT_EQ(rest.substr(0, e2e::traceback_header.size()), e2e::traceback_header);
-    EXPECT_TRUE(std::regex_search(rest.substr(e2e::traceback_header.size()), traceback_row)) << rest;
+    const std::string rows = rest.substr(e2e::traceback_header.size());
+    EXPECT_TRUE(std::regex_search(rows, traceback_row)) << rest;
+    // The first row is the reporting routine's, in the program's own image,
+    // which the image column names by the program's file name.
+    EXPECT_EQ(rows.substr(0, 19), "rrcdesign" + std::string(10, ' ')) << rest;
 }
 
 class Dialogue : public ::testing::TestWithParam<InputFrom> {

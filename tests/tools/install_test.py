@@ -4,8 +4,8 @@ Debian packages from cpack -G DEB (rrcdesign, python3-rrcdesign) checked by
 lintian.
 
 Run by CTest: python3 install_test.py BUILD_DIR CMAKE CPACK VERSION RUNTIME
-(RUNTIME: "carried" where the programs link the C++ library and libgcc
-statically, "shared" where they do not)
+(RUNTIME: "static" where the programs are linked as one static image,
+"shared" where they load the shared C and C++ libraries)
 """
 
 import glob
@@ -34,7 +34,8 @@ def set_expected_files():
     INSTALLED = sorted(PROGRAMS + ["usr/share/doc/rrcdesign/changelog.gz", "usr/share/doc/rrcdesign/copyright",
                                    "usr/share/man/man1/rrcdesign.1.gz", "usr/share/man/man1/rrcplot.1.gz",
                                    "usr/share/rrcdesign/rrc_drawing.py"] +
-                       (["usr/share/man/man1/rrc.1.gz"] if with_rrc else []))
+                       (["usr/share/man/man1/rrc.1.gz"] if with_rrc else []) +
+                       (["usr/share/lintian/overrides/rrcdesign"] if RUNTIME == "static" else []))
     COMPRESSED = [path for path in INSTALLED if path.endswith(".gz")]
 
 
@@ -167,23 +168,27 @@ class Package(unittest.TestCase):
             held = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
             self.assertEqual(held, ["./" + path for path in INSTALLED])
             for line in listing.splitlines():
-                if line.endswith(("/rrcdesign", "/rrcplot")):
+                if line.endswith(("/bin/rrcdesign", "/bin/rrcplot")):
                     self.assertTrue(line.startswith("-rwxr-xr-x"), line)
 
             fields = {}
-            for name in ("Version", "Depends", "Recommends", "Maintainer"):
+            for name in ("Version", "Depends", "Recommends", "Maintainer", "Built-Using"):
                 fields[name] = subprocess.run(["dpkg-deb", "-f", package, name], capture_output=True, text=True,
                                               check=True).stdout.strip()
             print(fields)
             self.assertEqual(fields["Version"], VERSION)
             depends = [entry.split()[0] for entry in fields["Depends"].split(", ")]
-            for needed in ("python3", "libc6"):
-                self.assertIn(needed, depends)
-            for runtime in ("libstdc++6", "libgcc-s1"):
-                if RUNTIME == "carried":
+            self.assertIn("python3", depends)
+            for runtime in ("libc6", "libstdc++6", "libgcc-s1"):
+                if RUNTIME == "static":
                     self.assertNotIn(runtime, depends)
                 else:
                     self.assertIn(runtime, depends)
+            # The static programs carry the C library, whose source version Debian names.
+            if RUNTIME == "static":
+                self.assertRegex(fields["Built-Using"], r"^glibc \(= [0-9][^ ]*\)$")
+            else:
+                self.assertEqual(fields["Built-Using"], "")
             # Only rrcplot draws; the program and rrcplot's message work without them.
             self.assertNotIn("python3-numpy", depends)
             self.assertEqual(fields["Recommends"], "python3-numpy, python3-matplotlib")
