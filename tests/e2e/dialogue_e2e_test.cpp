@@ -23,7 +23,9 @@ void expect_severe(const e2e::RunResult& result, int number, const std::string& 
     EXPECT_TRUE(std::regex_search(rows, traceback_row)) << rest;
     // The first row is the reporting routine's, in the program's own image,
     // which the image column names by the program's file name.
-    EXPECT_EQ(rows.substr(0, 19), "rrcdesign" + std::string(10, ' ')) << rest;
+    const std::string path = e2e::program_command().back();
+    const std::string image = path.substr(path.find_last_of("/\\") + 1).substr(0, 17);
+    EXPECT_EQ(rows.substr(0, 19), image + std::string(19 - image.size(), ' ')) << rest;
 }
 
 class Dialogue : public ::testing::TestWithParam<InputFrom> {
