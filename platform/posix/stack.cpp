@@ -67,8 +67,8 @@ int walk_stack(void** frames, int capacity) {
     return walk.count;
 }
 
-// The first and the last byte past the image this code is linked into, from
-// the link editor.
+// The first byte of the image this code is linked into and the first byte
+// past it, from the link editor.
 extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 extern "C" const char _end[] __attribute__((visibility("hidden")));
 

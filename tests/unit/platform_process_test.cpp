@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/signal_sets.h"
+#include "platform/start_signals.h"
 #include "run_in_child.h"
 
 #if defined(__x86_64__)
@@ -84,6 +86,29 @@ TEST(ConsoleEvents, ReachTheHandlerOnItsThread) {
         ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
         EXPECT_EQ(WEXITSTATUS(wait_status), 10 + c.event);
     }
+}
+
+// The entry point's signal mask, written for the kernel, is exactly the set
+// that the start holds through the C library.
+TEST(StartSignals, TheEntryPointsMaskIsTheSetTheStartHolds) {
+    test_support::ChildOutcome outcome = test_support::run_in_child([] {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        platform::hold_start_signals();
+        sigset_t held;
+        pthread_sigmask(SIG_BLOCK, nullptr, &held);
+        std::uint64_t first_word = 0;
+        std::memcpy(&first_word, &held, sizeof first_word);
+        if (first_word != platform::kernel_start_signal_mask()) {
+            std::fprintf(stderr, "held %llx, entry %llx\n", static_cast<unsigned long long>(first_word),
+                         static_cast<unsigned long long>(platform::kernel_start_signal_mask()));
+            _exit(1);
+        }
+        _exit(0);
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
 }
 
 // The signals thread `tid` of this process blocks, as /proc shows them
