@@ -23,8 +23,10 @@ struct Arguments {
     __m256d Md;  // Md, or 1/Md when by_reciprocal
     bool by_reciprocal;
 
-    __m256d argument(std::int32_t j) const {
-        const __m256d jX = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(j)), X);
+    __m256d argument(std::int32_t j) const { return argument_at(_mm256_set1_pd(static_cast<double>(j))); }
+    // The same with j already in every lane.
+    __m256d argument_at(__m256d j) const {
+        const __m256d jX = _mm256_mul_pd(j, X);
         return by_reciprocal ? _mm256_mul_pd(jX, Md) : _mm256_div_pd(jX, Md);
     }
 };
@@ -44,9 +46,21 @@ __m256d sums(const Arguments& a, std::int32_t N, const double* g) {
     const std::int32_t jp = 8 * ((N - 1) / 8) + 1;
     __m256d first = term<InRange>(a, 1, g);
     __m256d second = _mm256_setzero_pd();
-    for (std::int32_t j = 2; j < jp; j += 2) {
-        first = _mm256_add_pd(first, term<InRange>(a, j, g));
-        second = _mm256_add_pd(second, term<InRange>(a, j + 1, g));
+    // The pairs two at a time (there are 4 q8 of them): their four cosines
+    // side by side (cos4_many). j counts in every lane at once (each j below
+    // 2^53 is exact).
+    __m256d j_lanes = _mm256_set1_pd(2.0);
+    for (std::int32_t j = 2; j < jp; j += 4) {
+        const __m256d x[4] = {a.argument_at(j_lanes), a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(1.0))),
+                              a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(2.0))),
+                              a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(3.0)))};
+        j_lanes = _mm256_add_pd(j_lanes, _mm256_set1_pd(4.0));
+        __m256d c[4];
+        crmath::detail::cos4_many<4, InRange>(x, c);
+        first = _mm256_add_pd(first, _mm256_mul_pd(c[0], _mm256_set1_pd(g[j])));
+        second = _mm256_add_pd(second, _mm256_mul_pd(c[1], _mm256_set1_pd(g[j + 1])));
+        first = _mm256_add_pd(first, _mm256_mul_pd(c[2], _mm256_set1_pd(g[j + 2])));
+        second = _mm256_add_pd(second, _mm256_mul_pd(c[3], _mm256_set1_pd(g[j + 3])));
     }
     sum = _mm256_add_pd(first, second);
     for (std::int32_t j = jp + 1; j <= N; ++j) sum = _mm256_add_pd(sum, term<InRange>(a, j, g));

@@ -38,9 +38,10 @@
 //   S n = sh + am: (sh, sl) = TwoProduct(Sh, nh), am = sl + (Sh nl + Sl nh),
 //     which leaves out Sl nl and roundings below 2^-100;
 //   RN(sh sigma): 2^-53 * 2^-17.28: 2^-70.3;
-//   (u1) = TwoSum(Ch, sh), exact; large = RN(RN(Ch mc) + RN(sh sigma)) and
-//     low = RN(large + small), small = (u1.lo + Cl) + (am + am sigma): both
-//     below 2^-14.4 |y| in size, 2^-67.45 and 2^-67.4 for their roundings;
+//   (u1) = Fast2Sum(Ch, sh), exact (|Ch| > |sh|, or Ch = 0: see below);
+//     large = RN(RN(Ch mc) + RN(sh sigma)) and low = RN(large + small),
+//     small = (u1.lo + Cl) + (am + am sigma): both below 2^-14.4 |y| in
+//     size, 2^-67.45 and 2^-67.4 for their roundings;
 // In all |u1.hi + low - y| < 36.2 * 2^-70 |y| < 2^-64.8 |y|, and since
 // |low| < 2^-14 |u1.hi|, |u1.hi| > (1 - 2^-13.9) |y|.
 // Next to an odd multiple of pi/2 every term with C vanishes exactly, sh and
@@ -102,91 +103,137 @@ inline __m256i in_fast_range(__m256d x) {
         _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(fast_range_high_bits)), xb));
 }
 
-// One vector: the cosines of the decided lanes; *undecided (bit per lane)
-// names the lanes that must take the scalar function. InRange: the caller
-// knows every lane to be within the fast range.
-template <bool InRange = false>
-inline __m256d cos4_decided(__m256d x, int* undecided) {
+// V vectors at once: the cosines of the decided lanes; undecided[v] (bit
+// per lane) names the lanes of vector v that must take the scalar function.
+// InRange: the caller knows every lane to be within the fast range. Each
+// lane's operations are the same whatever V is; several vectors only run
+// side by side, so that the processor finds independent work next to each
+// step of one long dependency chain.
+template <int V, bool InRange = false>
+inline void cos4_decided(const __m256d (&x)[V], __m256d (&y)[V], int (&undecided)[V]) {
     const __m256i abs_mask = _mm256_set1_epi64x(0x7fffffffffffffffll);
 
-    __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(inv_pi_256));
-    __m256d big = _mm256_add_pd(t, _mm256_set1_pd(round_shifter));
-    __m256d kd = _mm256_sub_pd(big, _mm256_set1_pd(round_shifter));
-    const __m256i k_bits = _mm256_castpd_si256(big);
-    alignas(32) std::int64_t idx[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_and_si256(k_bits, _mm256_set1_epi64x(511)));
+    __m256d kd[V];
+    __m256i k_bits[V];
+    alignas(32) std::int64_t idx[V][4];
+    for (int v = 0; v < V; ++v) {
+        const __m256d t = _mm256_mul_pd(x[v], _mm256_set1_pd(inv_pi_256));
+        const __m256d big = _mm256_add_pd(t, _mm256_set1_pd(round_shifter));
+        kd[v] = _mm256_sub_pd(big, _mm256_set1_pd(round_shifter));
+        k_bits[v] = _mm256_castpd_si256(big);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(idx[v]), _mm256_and_si256(k_bits[v], _mm256_set1_epi64x(511)));
+    }
     // n = nh + nl = k pi/256 - x: the short reduction without k c4, and the
-    // full one of the fast path where any lane has k a multiple of 128.
-    __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd, _mm256_set1_pd(cw_c1)), x);
-    Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd, _mm256_set1_pd(cw_c2)));
-    __m256d k_c3 = _mm256_mul_pd(kd, _mm256_set1_pd(cw_c3));
-    __m256d nh = s1.hi;
-    __m256d nl = _mm256_add_pd(s1.lo, k_c3);
-    const __m256i near_axis =
-        _mm256_cmpeq_epi64(_mm256_and_si256(k_bits, _mm256_set1_epi64x(127)), _mm256_setzero_si256());
-    if (!_mm256_testz_si256(near_axis, near_axis)) {
-        Pair4 s2 = two_sum4(s1.hi, k_c3);
-        __m256d tail = _mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), _mm256_mul_pd(kd, _mm256_set1_pd(cw_c4)));
-        Pair4 full = fast_two_sum4(s2.hi, tail);
-        nh = _mm256_blendv_pd(nh, full.hi, _mm256_castsi256_pd(near_axis));
-        nl = _mm256_blendv_pd(nl, full.lo, _mm256_castsi256_pd(near_axis));
+    // full one of the fast path for the lanes with k a multiple of 128.
+    __m256d nh[V];
+    __m256d nl[V];
+    __m256d s1_lo[V];
+    __m256d k_c3[V];
+    __m256i near_axis[V];
+    __m256i any_near_axis = _mm256_setzero_si256();
+    for (int v = 0; v < V; ++v) {
+        const __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd[v], _mm256_set1_pd(cw_c1)), x[v]);
+        const Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_c2)));
+        k_c3[v] = _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_c3));
+        nh[v] = s1.hi;
+        s1_lo[v] = s1.lo;
+        nl[v] = _mm256_add_pd(s1.lo, k_c3[v]);
+        near_axis[v] =
+            _mm256_cmpeq_epi64(_mm256_and_si256(k_bits[v], _mm256_set1_epi64x(127)), _mm256_setzero_si256());
+        any_near_axis = _mm256_or_si256(any_near_axis, near_axis[v]);
+    }
+    // One test for all V vectors; a vector without such a lane blends
+    // nothing in.
+    if (!_mm256_testz_si256(any_near_axis, any_near_axis)) {
+        for (int v = 0; v < V; ++v) {
+            const Pair4 s2 = two_sum4(nh[v], k_c3[v]);
+            const __m256d tail =
+                _mm256_add_pd(_mm256_add_pd(s1_lo[v], s2.lo), _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_c4)));
+            const Pair4 full = fast_two_sum4(s2.hi, tail);
+            nh[v] = _mm256_blendv_pd(nh[v], full.hi, _mm256_castsi256_pd(near_axis[v]));
+            nl[v] = _mm256_blendv_pd(nl[v], full.lo, _mm256_castsi256_pd(near_axis[v]));
+        }
     }
 
-    // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
-    __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[0]].cos_hi);
-    __m256d e1 = _mm256_load_pd(&cos_sin_table[idx[1]].cos_hi);
-    __m256d e2 = _mm256_load_pd(&cos_sin_table[idx[2]].cos_hi);
-    __m256d e3 = _mm256_load_pd(&cos_sin_table[idx[3]].cos_hi);
-    __m256d t0 = _mm256_unpacklo_pd(e0, e1);
-    __m256d t1 = _mm256_unpackhi_pd(e0, e1);
-    __m256d t2 = _mm256_unpacklo_pd(e2, e3);
-    __m256d t3 = _mm256_unpackhi_pd(e2, e3);
-    __m256d cos_hi = _mm256_permute2f128_pd(t0, t2, 0x20);
-    __m256d sin_hi = _mm256_permute2f128_pd(t0, t2, 0x31);
-    __m256d cos_lo = _mm256_permute2f128_pd(t1, t3, 0x20);
-    __m256d sin_lo = _mm256_permute2f128_pd(t1, t3, 0x31);
+    for (int v = 0; v < V; ++v) {
+        // Table rows {cos hi, cos lo, sin hi, sin lo}: four loads and a transpose.
+        const __m256d e0 = _mm256_load_pd(&cos_sin_table[idx[v][0]].cos_hi);
+        const __m256d e1 = _mm256_load_pd(&cos_sin_table[idx[v][1]].cos_hi);
+        const __m256d e2 = _mm256_load_pd(&cos_sin_table[idx[v][2]].cos_hi);
+        const __m256d e3 = _mm256_load_pd(&cos_sin_table[idx[v][3]].cos_hi);
+        const __m256d t0 = _mm256_unpacklo_pd(e0, e1);
+        const __m256d t1 = _mm256_unpackhi_pd(e0, e1);
+        const __m256d t2 = _mm256_unpacklo_pd(e2, e3);
+        const __m256d t3 = _mm256_unpackhi_pd(e2, e3);
+        const __m256d cos_hi = _mm256_permute2f128_pd(t0, t2, 0x20);
+        const __m256d sin_hi = _mm256_permute2f128_pd(t0, t2, 0x31);
+        const __m256d cos_lo = _mm256_permute2f128_pd(t1, t3, 0x20);
+        const __m256d sin_lo = _mm256_permute2f128_pd(t1, t3, 0x31);
 
-    __m256d ph = _mm256_mul_pd(nh, nh);
-    __m256d r2lo = _mm256_mul_pd(_mm256_add_pd(nh, nh), nl);
-    __m256d ph2 = _mm256_mul_pd(ph, ph);
-    __m256d cpoly = _mm256_sub_pd(_mm256_set1_pd(inv24), _mm256_mul_pd(ph, _mm256_set1_pd(inv720)));
-    __m256d mc = _mm256_add_pd(_mm256_mul_pd(ph, _mm256_set1_pd(-0.5)),
-                               _mm256_sub_pd(_mm256_mul_pd(ph2, cpoly), _mm256_mul_pd(r2lo, _mm256_set1_pd(0.5))));
-    __m256d spoly = _mm256_sub_pd(_mm256_set1_pd(inv120), _mm256_mul_pd(ph, _mm256_set1_pd(inv5040)));
-    __m256d sigma = _mm256_add_pd(
-        _mm256_mul_pd(ph, _mm256_set1_pd(m_inv6)),
-        _mm256_add_pd(_mm256_mul_pd(r2lo, _mm256_set1_pd(m_inv6)), _mm256_mul_pd(ph2, spoly)));
+        const __m256d ph = _mm256_mul_pd(nh[v], nh[v]);
+        const __m256d r2lo = _mm256_mul_pd(_mm256_add_pd(nh[v], nh[v]), nl[v]);
+        const __m256d ph2 = _mm256_mul_pd(ph, ph);
+        const __m256d cpoly = _mm256_sub_pd(_mm256_set1_pd(inv24), _mm256_mul_pd(ph, _mm256_set1_pd(inv720)));
+        const __m256d mc =
+            _mm256_add_pd(_mm256_mul_pd(ph, _mm256_set1_pd(-0.5)),
+                          _mm256_sub_pd(_mm256_mul_pd(ph2, cpoly), _mm256_mul_pd(r2lo, _mm256_set1_pd(0.5))));
+        const __m256d spoly = _mm256_sub_pd(_mm256_set1_pd(inv120), _mm256_mul_pd(ph, _mm256_set1_pd(inv5040)));
+        const __m256d sigma = _mm256_add_pd(
+            _mm256_mul_pd(ph, _mm256_set1_pd(m_inv6)),
+            _mm256_add_pd(_mm256_mul_pd(r2lo, _mm256_set1_pd(m_inv6)), _mm256_mul_pd(ph2, spoly)));
 
-    Pair4 sn = two_product4(sin_hi, nh);
-    __m256d am = _mm256_add_pd(sn.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, nl), _mm256_mul_pd(sin_lo, nh)));
-    Pair4 u1 = two_sum4(cos_hi, sn.hi);
-    __m256d large = _mm256_add_pd(_mm256_mul_pd(cos_hi, mc), _mm256_mul_pd(sn.hi, sigma));
-    __m256d small = _mm256_add_pd(_mm256_add_pd(u1.lo, cos_lo), _mm256_add_pd(am, _mm256_mul_pd(am, sigma)));
-    __m256d low = _mm256_add_pd(large, small);
+        const Pair4 sn = two_product4(sin_hi, nh[v]);
+        const __m256d am =
+            _mm256_add_pd(sn.lo, _mm256_add_pd(_mm256_mul_pd(sin_hi, nl[v]), _mm256_mul_pd(sin_lo, nh[v])));
+        // |Ch| > |sh| unless Ch = 0 (a quarter turn), where Fast2Sum is exact
+        // as well: away from the axes |Ch| >= sin(pi/256) > 2^-6.36 while
+        // |sh| <= |nh| < 2^-7.34.
+        const Pair4 u1 = fast_two_sum4(cos_hi, sn.hi);
+        const __m256d large = _mm256_add_pd(_mm256_mul_pd(cos_hi, mc), _mm256_mul_pd(sn.hi, sigma));
+        const __m256d small =
+            _mm256_add_pd(_mm256_add_pd(u1.lo, cos_lo), _mm256_add_pd(am, _mm256_mul_pd(am, sigma)));
+        const __m256d low = _mm256_add_pd(large, small);
 
-    // Decided when u1.hi + (low - e) and u1.hi + (low + e) round alike.
-    __m256d e = _mm256_mul_pd(_mm256_and_pd(u1.hi, _mm256_castsi256_pd(abs_mask)), _mm256_set1_pd(lean_test_factor));
-    __m256d below = _mm256_add_pd(u1.hi, _mm256_sub_pd(low, e));
-    __m256d above = _mm256_add_pd(u1.hi, _mm256_add_pd(low, e));
-    __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
-    if constexpr (!InRange) decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_fast_range(x)));
+        // Decided when u1.hi + (low - e) and u1.hi + (low + e) round alike.
+        const __m256d e =
+            _mm256_mul_pd(_mm256_and_pd(u1.hi, _mm256_castsi256_pd(abs_mask)), _mm256_set1_pd(lean_test_factor));
+        const __m256d below = _mm256_add_pd(u1.hi, _mm256_sub_pd(low, e));
+        const __m256d above = _mm256_add_pd(u1.hi, _mm256_add_pd(low, e));
+        __m256d decided = _mm256_cmp_pd(below, above, _CMP_EQ_OQ);
+        if constexpr (!InRange) decided = _mm256_and_pd(decided, _mm256_castsi256_pd(in_fast_range(x[v])));
 
-    *undecided = (~_mm256_movemask_pd(decided)) & 0xf;
-    return above;
+        undecided[v] = (~_mm256_movemask_pd(decided)) & 0xf;
+        y[v] = above;
+    }
 }
 
-// cos of each lane, bit for bit crmath::cos.
-template <bool InRange = false>
-inline __m256d cos4(__m256d x) {
-    int undecided;
-    const __m256d y = cos4_decided<InRange>(x, &undecided);
-    if (undecided == 0) return y;
+// The undecided lanes of y, from the scalar function.
+inline __m256d cos4_settle(__m256d x, __m256d y, int undecided) {
     alignas(32) double xs[4];
     alignas(32) double ys[4];
     _mm256_store_pd(xs, x);
     _mm256_store_pd(ys, y);
     cos_lanes(static_cast<unsigned>(undecided), xs, ys);
     return _mm256_load_pd(ys);
+}
+
+// cos of each lane of V vectors, bit for bit crmath::cos.
+template <int V, bool InRange = false>
+inline void cos4_many(const __m256d (&x)[V], __m256d (&y)[V]) {
+    int undecided[V];
+    cos4_decided<V, InRange>(x, y, undecided);
+    for (int v = 0; v < V; ++v) {
+        if (undecided[v] != 0) y[v] = cos4_settle(x[v], y[v], undecided[v]);
+    }
+}
+
+// cos of each lane, bit for bit crmath::cos.
+template <bool InRange = false>
+inline __m256d cos4(__m256d x) {
+    const __m256d xs[1] = {x};
+    __m256d y[1];
+    cos4_many<1, InRange>(xs, y);
+    return y[0];
 }
 
 }  // namespace
