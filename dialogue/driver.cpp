@@ -21,6 +21,12 @@ void run_driver() {
     // The taps are known: the response levels, the run's longest
     // computation, go on behind the list and subfilter writes.
     start_response_levels(p.FS, p.T, p.M, p.N, g);
+    // The three files are open, and the program's thread opens nothing
+    // more: its 7,000 writes go faster through a handle table of its own.
+    // The worker and the event thread keep the shared one, with the same
+    // files; the files the end of the run closes here stay open there for
+    // the few moments until the process ends.
+    platform::keep_handles_to_this_thread();
     write_pulse_list(p.M, p.N, g);
     write_subfilters(p.M, p.N, g);
     write_response(p.FS, p.T, p.M, p.N, g);

@@ -221,6 +221,18 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument);
 // Waits for a started thread to end; nothing for one that never started.
 void join_thread(Thread* thread);
 
+// Gives the calling thread a table of open handles of its own: a copy, in
+// which every handle open now names the same open file. Threads that share
+// the old table keep it. From then on a handle this thread opens is its
+// own, and one it closes stays open in the old table, for the other
+// threads, until the process ends. Worth it for a thread that writes many
+// records through handles it already holds: while threads share one table,
+// the system takes and drops a reference to the file and its position lock
+// on every call (POSIX). Where handles belong to the process (Windows) it
+// does nothing; a failure leaves the table shared. Either way nothing else
+// changes.
+void keep_handles_to_this_thread();
+
 // ---- processor exceptions and the call stack -------------------------------
 
 enum class ExceptionKind {

@@ -1,5 +1,6 @@
 // Threads of the program's own work, on POSIX threads.
 #include <pthread.h>
+#include <sched.h>
 
 #include "platform/platform.h"
 #include "platform/posix/termination_signals.h"
@@ -32,5 +33,12 @@ void join_thread(Thread* thread) {
     ::pthread_join(static_cast<pthread_t>(thread->native), nullptr);
     thread->started = false;
 }
+
+// unshare(CLONE_FILES) copies the table for this thread alone: the copy
+// holds a reference of its own to each open file, so a close here leaves
+// the file open in the table the other threads keep. Linux counts a
+// table's users, and a table with one user skips the per-call reference
+// and position lock.
+void keep_handles_to_this_thread() { ::unshare(CLONE_FILES); }
 
 }  // namespace platform

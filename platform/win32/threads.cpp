@@ -32,4 +32,7 @@ void join_thread(Thread* thread) {
     thread->started = false;
 }
 
+// Handles belong to the process: there is no table of the thread's own.
+void keep_handles_to_this_thread() {}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -250,3 +251,53 @@ TEST(CaptureStack, StartsAtTheCallerAndNamesTheImages) {
 }
 
 }  // namespace
+
+// The program's thread takes a handle table of its own once its files are
+// open: its writes still reach those files, and a thread that shares the
+// old table still reaches them through the same handles, also after the
+// program's thread has closed its copy (an event or a fault reported on
+// another thread closes the files and writes its report there).
+struct HandOver {
+    platform::Handle handle;
+    std::atomic<int> step{0};
+    int written = -1;
+};
+
+void write_after_close(void* record) {
+    HandOver& over = *static_cast<HandOver*>(record);
+    while (over.step.load() == 0) usleep(100);
+    over.written = platform::write(over.handle, "other\n", 6);
+}
+
+TEST(Threads, AHandleTableOfItsOwnKeepsTheOtherThreadsFiles) {
+    char directory[] = "/tmp/rrc_handles_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/file.txt";
+    test_support::ChildOutcome outcome = test_support::run_in_child([&] {
+        const platform::OpenResult opened =
+            platform::open_file(path, platform::OpenMode::read_write_deny_writers);
+        if (opened.failure != platform::OpenFailure::none) _exit(2);
+        static HandOver over;
+        over.handle = opened.handle;
+        platform::Thread other;
+        if (!platform::start_thread(&other, write_after_close, &over)) _exit(3);
+        platform::keep_handles_to_this_thread();
+        if (platform::write(opened.handle, "main\n", 5) != 0) _exit(4);
+        if (platform::close(opened.handle) != 0) _exit(5);
+        over.step.store(1);
+        platform::join_thread(&other);
+        if (over.written != 0) _exit(6);
+        _exit(0);
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    std::string contents;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[64];
+        contents.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+        std::fclose(file);
+    }
+    EXPECT_EQ(contents, "main\nother\n");
+    std::remove(path.c_str());
+    rmdir(directory);
+}
