@@ -103,14 +103,22 @@ Unit* create_unit(std::int32_t number) {
     return unit;
 }
 
+// The holder's flags answer one question, "does this thread hold the
+// unit?", and only about the asking thread itself: a thread reads its own
+// latest store to a flag or a later one, so it finds its own id there only
+// while it holds the lock. No other memory is ordered by them (the mutex
+// orders the unit's state), and they go without fences: they are set and
+// cleared around every record.
+constexpr std::memory_order flag_order = std::memory_order_relaxed;
+
 bool held_by_this_thread(const Unit* unit) {
-    return unit->lock.held.load() && unit->lock.owner.load() == std::this_thread::get_id();
+    return unit->lock.held.load(flag_order) && unit->lock.owner.load(flag_order) == std::this_thread::get_id();
 }
 
 void take_lock(Unit* unit) {
     unit->lock.mutex.lock();
-    unit->lock.owner.store(std::this_thread::get_id());
-    unit->lock.held.store(true);
+    unit->lock.owner.store(std::this_thread::get_id(), flag_order);
+    unit->lock.held.store(true, flag_order);
 }
 
 }  // namespace
@@ -189,9 +197,9 @@ int acquire_unit(std::int32_t number, Unit** result) {
 }
 
 void release_unit(Unit* unit) {
-    if (unit == nullptr || !unit->lock.held.load()) return;
-    unit->lock.held.store(false);
-    unit->lock.owner.store(std::thread::id{});
+    if (unit == nullptr || !unit->lock.held.load(flag_order)) return;
+    unit->lock.held.store(false, flag_order);
+    unit->lock.owner.store(std::thread::id{}, flag_order);
     unit->lock.mutex.unlock();
 }
 
@@ -270,8 +278,8 @@ void close_unit(Unit* unit) {
 void close_if_free(Unit* unit) {
     if (unit == nullptr || unit->closed || held_by_this_thread(unit)) return;
     if (!unit->lock.mutex.try_lock()) return;
-    unit->lock.owner.store(std::this_thread::get_id());
-    unit->lock.held.store(true);
+    unit->lock.owner.store(std::this_thread::get_id(), flag_order);
+    unit->lock.held.store(true, flag_order);
     close_unit(unit);
 }
 

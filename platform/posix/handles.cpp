@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,13 @@ ReadResult read_failure(int code) {
     if (code == EPIPE || code == ECONNRESET) return {ReadStatus::broken_pipe, 0, code};
     return {ReadStatus::failed, 0, code};
 }
+
+// The system call itself rather than the C library's write(), which, once
+// the process has threads, switches asynchronous thread cancellation on and
+// off around each call; this program cancels no thread.
+ssize_t write_call(int fd, const void* data, std::size_t size) {
+    return static_cast<ssize_t>(::syscall(SYS_write, fd, data, size));
+}
 }  // namespace
 
 ReadResult read(Handle handle, void* buffer, std::size_t size) {
@@ -125,7 +133,7 @@ int write(Handle handle, const void* data, std::size_t size, std::size_t* writte
     int code = 0;
     pass_gate();
     while (left > 0) {
-        ssize_t put = ::write(fd_of(handle), next, left);
+        ssize_t put = write_call(fd_of(handle), next, left);
         if (put < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
