@@ -14,6 +14,7 @@
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
 #include "platform/posix/termination_signals.h"
+#include "platform/posix/thread_placement.h"
 
 namespace platform {
 
@@ -42,6 +43,7 @@ sigset_t event_signals;
 std::atomic<bool> event_taken{false};
 
 void* wait_for_events(void*) {
+    run_anywhere();
     for (;;) {
         int signal_number = 0;
         if (::sigwait(&event_signals, &signal_number) != 0) continue;
@@ -65,6 +67,9 @@ bool start_event_thread() {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return false;
     pthread_t thread;
+    // Its first moments (until it waits) on another processor, so that they
+    // do not hold the program's thread back (thread_placement.h).
+    start_away_from_this_processor(&attributes);
     bool started = ::pthread_attr_setstacksize(&attributes, event_thread_stack) == 0 &&
                    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
                    create_thread_without_termination(&thread, &attributes, wait_for_events, nullptr) == 0;

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/termination_signals.h"
+#include "platform/posix/thread_placement.h"
 
 namespace platform {
 
@@ -12,6 +13,7 @@ namespace {
 static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a thread's id fits the record");
 
 void* run_body(void* record) {
+    run_anywhere();
     Thread* thread = static_cast<Thread*>(record);
     thread->body(thread->argument);
     return nullptr;
@@ -23,7 +25,16 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
     pthread_t id;
-    thread->started = create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
+    // Beside the creator from its first moment (thread_placement.h); where
+    // the system refuses that start, a plain one.
+    pthread_attr_t attributes;
+    bool away = false;
+    if (::pthread_attr_init(&attributes) == 0) {
+        away = start_away_from_this_processor(&attributes) &&
+               create_thread_without_termination(&id, &attributes, run_body, thread) == 0;
+        ::pthread_attr_destroy(&attributes);
+    }
+    thread->started = away || create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
     return thread->started;
 }

@@ -2,6 +2,7 @@
 // processor exceptions and the call stack.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -300,4 +301,42 @@ TEST(Threads, AHandleTableOfItsOwnKeepsTheOtherThreadsFiles) {
     EXPECT_EQ(contents, "main\nother\n");
     std::remove(path.c_str());
     rmdir(directory);
+}
+
+// A work thread starts on another processor than its creator's (a new
+// thread otherwise waits for the creator's processor, or holds the creator
+// back, until the next scheduling tick moves one of them), and then may run
+// on every processor the process may use.
+struct Placement {
+    int processor = -1;
+    cpu_set_t allowed;
+};
+
+void note_placement(void* record) {
+    Placement& placement = *static_cast<Placement*>(record);
+    placement.processor = sched_getcpu();
+    sched_getaffinity(0, sizeof placement.allowed, &placement.allowed);
+}
+
+TEST(Threads, AWorkThreadStartsOnAnotherProcessorAndThenRunsAnywhere) {
+    test_support::ChildOutcome outcome = test_support::run_in_child([] {
+        cpu_set_t process;
+        if (sched_getaffinity(0, sizeof process, &process) != 0) _exit(2);
+        // A creator that moved while the thread started proves nothing:
+        // tried again.
+        for (int tries = 0; tries < 50; ++tries) {
+            static Placement placement;
+            const int before = sched_getcpu();
+            platform::Thread thread;
+            if (!platform::start_thread(&thread, note_placement, &placement)) _exit(3);
+            platform::join_thread(&thread);
+            if (!CPU_EQUAL(&placement.allowed, &process)) _exit(4);
+            if (sched_getcpu() != before) continue;
+            if (CPU_COUNT(&process) > 1 && placement.processor == before) _exit(5);
+            _exit(0);
+        }
+        _exit(6);
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
 }
