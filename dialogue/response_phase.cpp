@@ -60,9 +60,11 @@ constexpr std::uint32_t chunk_shaped = 2;  // and its records are shaped
 struct LevelTable {
     float F[max_points];
     double level[max_points];
-    // The point whose level is point n's reference: the last point at or
-    // before n with F = 0 (the first point, unless the grid stands still).
-    std::int64_t reference_point[max_points];
+    // Point n's level is relative to the last point at or before n with
+    // F = 0. F starts at 0 and grows by DF, and a sum that has left 0 never
+    // comes back to it, so those points are the first zero_points ones (one,
+    // unless the grid stands still).
+    std::int64_t zero_points;
     // The records as written, shaped by the thread that computed the chunk.
     ShapedRecord record[max_points];
     std::atomic<std::int64_t> next_chunk;
@@ -88,14 +90,16 @@ std::int64_t chunk_end(std::int64_t c) {
 }
 
 // The level of point n as written: relative to its reference point's.
-double relative_level(std::int64_t n) { return table.level[n] - table.level[table.reference_point[n]]; }
+std::int64_t reference_point(std::int64_t n) { return n < table.zero_points ? n : table.zero_points - 1; }
+
+double relative_level(std::int64_t n) { return table.level[n] - table.level[reference_point(n)]; }
 
 // Shapes the records of chunk c (its levels stored); false when a
 // reference level is not known yet, and the writer shapes them itself.
 bool shape_chunk(std::int64_t c, RecordShaper& shaper) {
     const design::StatementTarget to = shaper_target(shaper);
     for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
-        const std::int64_t r = table.reference_point[n];
+        const std::int64_t r = reference_point(n);
         if (r / chunk_points != c && table.ready[r / chunk_points].load(std::memory_order_acquire) == chunk_pending)
             return false;
         shaper.slot = &table.record[n];
@@ -216,11 +220,10 @@ void start_response_levels_threads(float FS, double T, std::int32_t M, std::int3
     table.NF = grid.NF;
     table.chunks = (grid.NF + chunk_points - 1) / chunk_points;
     float F = 0.0f;
-    std::int64_t reference = 0;
+    table.zero_points = 0;
     for (std::int64_t n = 0; n < grid.NF; ++n) {
         table.F[n] = F;
-        if (F == 0.0f) reference = n;
-        table.reference_point[n] = reference;
+        if (F == 0.0f) table.zero_points = n + 1;
         F = F + grid.DF;
     }
     for (RecordShaper& shaper : table.shaper) open_shaper(shaper);
