@@ -71,10 +71,16 @@ void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, TapTabl
     const PulseConstants c = pulse_constants(T, ALPHA);
     const std::int64_t NTAPS = 2 * static_cast<std::int64_t>(N) + 1;
     const double Md = real_M(M);
-    for (std::int32_t k = -N; k <= N; ++k) {
+    // The pulse and the window are even, and so is every step of their
+    // evaluation, bit for bit: the time of -k is the negated time of k, each
+    // sine and cosine (correctly rounded) takes an exactly negated or the
+    // same argument, and the two terms of the pulse trade places in a sum,
+    // which does not depend on its order. So g(-k) is g(k), taken once.
+    for (std::int32_t k = 0; k <= N; ++k) {
         const double v = unscaled_pulse(tap_time(k, Md), c);
         g(k) = (v * c.s) * window_at(k, NTAPS);
     }
+    for (std::int32_t k = 1; k <= N; ++k) g(-k) = g(k);
 }
 
 }  // namespace design

@@ -3,6 +3,7 @@
 // against exact values where no sine or cosine other than cos(0) enters.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -45,7 +46,7 @@ struct Design {
     std::int32_t L;
 };
 
-TEST_F(PulseTaps, AgreeWithTheTextbookPulseToSinglePrecisionAndAreSymmetric) {
+TEST_F(PulseTaps, AgreeWithTheTextbookPulseToSinglePrecisionAndEachIsTheFormulasValue) {
     const Design designs[] = {
         {2400.0f, 0.25f, 4, 8}, {2400.0f, 0.35f, 8, 16}, {1.0f, 0.0f, 3, 5},
         {9600.0f, 0.5f, 2, 4},  {2400.0f, 0.3f, 6, 8},   {2400.0f, 0.22f, 16, 32},
@@ -54,6 +55,7 @@ TEST_F(PulseTaps, AgreeWithTheTextbookPulseToSinglePrecisionAndAreSymmetric) {
         SCOPED_TRACE(testing::Message() << "ALPHA " << d.ALPHA << " M " << d.M << " L " << d.L);
         const std::int32_t N = d.M * d.L;
         design::compute_taps(symbol_period(d.FS), d.M, N, d.ALPHA, taps);
+        const design::PulseConstants constants = design::pulse_constants(symbol_period(d.FS), d.ALPHA);
         const long double peak = reference_pulse(0.0L, d.ALPHA) * reference_window(0, 2 * N + 1);
         // The single-precision parameters and constants bound the agreement
         // to the rounding of a float at the pulse's peak.
@@ -64,7 +66,12 @@ TEST_F(PulseTaps, AgreeWithTheTextbookPulseToSinglePrecisionAndAreSymmetric) {
             ASSERT_TRUE(std::isfinite(g(k))) << "k " << k;
             EXPECT_LE(std::fabs(g(k) - expected), tolerance) << "k " << k << ": " << g(k) << " vs "
                                                             << static_cast<double>(expected);
-            EXPECT_EQ(g(k), g(-k)) << "k " << k;
+            // Each tap is the formula's own value at k, the taps before the
+            // centre too.
+            const double direct = (design::unscaled_pulse(design::tap_time(k, design::real_M(d.M)), constants) *
+                                   constants.s) *
+                                  design::window_at(k, 2 * static_cast<std::int64_t>(N) + 1);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(g(k)), std::bit_cast<std::uint64_t>(direct)) << "k " << k;
         }
     }
 }
