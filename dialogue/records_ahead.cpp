@@ -24,11 +24,14 @@ constexpr std::int64_t slot_count = 1025 + 1537;
 struct AheadRecords {
     ShapedRecord slot[slot_count];
     // Slots [0, shaped) hold their statement's record (count 0: not shaped);
-    // the worker alone raises it.
-    std::atomic<std::int64_t> shaped;
+    // the worker alone raises it, once per record.
+    alignas(cache_line) std::atomic<std::int64_t> shaped;
     RecordShaper shaper;
-    // The program's thread's next statement.
-    std::int64_t next_written;
+    // The program's thread's: its next statement, and the count of shaped
+    // slots it last read (the worker is usually far ahead, so the shared
+    // count is read again only when the writing reaches it).
+    alignas(cache_line) std::int64_t next_written;
+    std::int64_t known_shaped;
 };
 static_assert(std::is_trivially_destructible_v<AheadRecords>);
 AheadRecords ahead;
@@ -59,7 +62,8 @@ template <typename Statement>
 int write_next(void* number, Statement statement) {
     const std::int32_t& unit = *static_cast<const std::int32_t*>(number);
     const std::int64_t n = ahead.next_written++;
-    if (n < ahead.shaped.load(std::memory_order_acquire) && ahead.slot[n].count != 0)
+    if (n >= ahead.known_shaped) ahead.known_shaped = ahead.shaped.load(std::memory_order_acquire);
+    if (n < ahead.known_shaped && ahead.slot[n].count != 0)
         return textio::write_shaped_record(unit, ahead.slot[n].bytes, ahead.slot[n].count);
     return statement(unit_target(unit));
 }
@@ -78,6 +82,7 @@ int ahead_formatted(void* number, textio::FormatProgram format, std::span<const 
 void reset_records_ahead() {
     ahead.shaped.store(0, std::memory_order_relaxed);
     ahead.next_written = 0;
+    ahead.known_shaped = 0;
     open_shaper(ahead.shaper);
 }
 

@@ -60,19 +60,16 @@ constexpr std::uint32_t chunk_shaped = 2;  // and its records are shaped
 struct LevelTable {
     float F[max_points];
     double level[max_points];
-    // Point n's level is relative to the last point at or before n with
-    // F = 0. F starts at 0 and grows by DF, and a sum that has left 0 never
-    // comes back to it, so those points are the first zero_points ones (one,
-    // unless the grid stands still).
-    std::int64_t zero_points;
     // The records as written, shaped by the thread that computed the chunk.
     ShapedRecord record[max_points];
-    std::atomic<std::int64_t> next_chunk;
+    // Claimed and marked once per chunk by either thread.
+    alignas(cache_line) std::atomic<std::int64_t> next_chunk;
     std::atomic<std::uint32_t> ready[max_chunks];
     std::atomic<bool> stop;
     LevelScratch scratch[2];  // the program's thread's, the worker's
-    RecordShaper shaper[2];
-    const double* g;  // g(0)
+    RecordShaper shaper[2];   // each on lines of its own
+    // The design, read for every record and set before the worker starts.
+    alignas(cache_line) const double* g;  // g(0)
     const design::TapTable* taps;
     std::int32_t M;
     double T;
@@ -80,6 +77,11 @@ struct LevelTable {
     std::int32_t N;
     std::int64_t NF;
     std::int64_t chunks;
+    // Point n's level is relative to the last point at or before n with
+    // F = 0. F starts at 0 and grows by DF, and a sum that has left 0 never
+    // comes back to it, so those points are the first zero_points ones (one,
+    // unless the grid stands still).
+    std::int64_t zero_points;
 };
 static_assert(std::is_trivially_destructible_v<LevelTable>);
 LevelTable table;

@@ -22,10 +22,16 @@ struct ShapedRecord {
     std::uint8_t count;  // 0: not shaped (a statement of several records, or too long)
 };
 
+// The size of a cache line (x86-64 and the common ARM cores): data that
+// one thread writes for every record is kept on lines of its own, so that
+// the other thread's reads near it do not miss each time.
+inline constexpr std::size_t cache_line = 64;
+
 // The record state of one shaping thread: a fixed record buffer that never
 // grows (a record that needs more fails the statement) and the slot the
-// statement under way fills.
-struct RecordShaper {
+// statement under way fills. Written for every record by the thread that
+// shapes: on lines of its own.
+struct alignas(cache_line) RecordShaper {
     char record[160];
     textio::OutputState out;
     ShapedRecord* slot;
