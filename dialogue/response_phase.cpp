@@ -14,9 +14,13 @@
 // writes the records, in order, one write per record, each as the same
 // list-directed statement on the unit, shaped or not: a record as soon as
 // its level is ready (for a chunk it computes itself, after each few points
-// computed side by side; for a chunk already computed, after its mark). The
-// worker never waits for anything, so the program's thread, which waits
-// only for a chunk the worker has claimed, cannot deadlock. Without a
+// computed side by side; for a chunk already computed, after its mark).
+// When it reaches a chunk the worker is still computing, it takes on a
+// later one meanwhile only if the worker, at its pace so far, would still
+// be computing once the rest were written (worker_needs_help); otherwise it
+// waits, since its writing is then the longer path. The worker never waits
+// for anything, so the program's thread, which waits only for a chunk the
+// worker has claimed, cannot deadlock. Without a
 // worker (one that cannot be started) the program's thread claims every
 // chunk itself and the bytes are the same: each level depends only on its
 // point, and each record only on its level and its reference's.
@@ -142,10 +146,48 @@ bool write_point(std::int64_t n, bool shaped) {
     return write_record(table.F[n], relative_level(n));
 }
 
+// The worker's pace against the program's thread's writing, taken when the
+// writing first catches up with the worker: the chunks the worker finished
+// while the program's thread wrote so many records.
+struct Pace {
+    std::int64_t claimed_at_start = 0;  // chunks claimed before the writing began
+    bool known = false;
+    std::int64_t worker_chunks = 0;
+    std::int64_t records = 0;
+};
+
+// Whether the program's thread should take on a later chunk while the
+// worker finishes chunk c, rather than wait. Only when the worker, at its
+// pace so far, would still be computing after the program's thread had
+// written all the rest: then sharing the chunks ends the run sooner. When
+// the worker would finish first, a chunk taken on here only lengthens the
+// program's thread, then the longer path.
+bool worker_needs_help(std::int64_t c, Pace& pace) {
+    const std::int64_t claimed = table.next_chunk.load(std::memory_order_relaxed);
+    if (!pace.known) {
+        pace.known = true;
+        pace.worker_chunks = claimed - pace.claimed_at_start - 1;  // the one under way not counted
+        pace.records = c * chunk_points;
+    }
+    if (pace.worker_chunks <= 0 || pace.records <= 0) return true;
+    const std::int64_t unclaimed = table.chunks - claimed;
+    const std::int64_t records_left = (table.chunks - c) * chunk_points;
+    // unclaimed / (worker_chunks / records) > records_left, in integers.
+    return unclaimed * pace.records > records_left * pace.worker_chunks;
+}
+
 // Writes every record in order, computing chunks as they are claimed.
 void write_records() {
+    Pace pace;
+    pace.claimed_at_start = table.next_chunk.load(std::memory_order_relaxed);
     for (std::int64_t c = 0; c < table.chunks; ++c) {
         while (table.ready[c].load(std::memory_order_acquire) == chunk_pending) {
+            if (table.next_chunk.load(std::memory_order_relaxed) > c && !worker_needs_help(c, pace)) {
+                // The worker has chunk c and finishes it within one chunk's
+                // time, and the rest before this thread's writing ends.
+                while (table.ready[c].load(std::memory_order_acquire) == chunk_pending) platform::yield_processor();
+                break;
+            }
             const std::int64_t k = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
             if (k == c) {
                 // Our own next chunk: the records go out as their levels are
