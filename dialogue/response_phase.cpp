@@ -154,6 +154,7 @@ struct Pace {
     bool known = false;
     std::int64_t worker_chunks = 0;
     std::int64_t records = 0;
+    std::int64_t last_wait = -2;  // the last chunk waited for
 };
 
 // Whether the program's thread should take on a later chunk while the
@@ -161,8 +162,11 @@ struct Pace {
 // pace so far, would still be computing after the program's thread had
 // written all the rest: then sharing the chunks ends the run sooner. When
 // the worker would finish first, a chunk taken on here only lengthens the
-// program's thread, then the longer path.
+// program's thread, then the longer path. Waiting for two chunks in a row
+// shows the worker slower than the writing whatever its earlier pace (it
+// computes chunk c + 1 while chunk c is written): then it always helps.
 bool worker_needs_help(std::int64_t c, Pace& pace) {
+    if (pace.last_wait == c - 1) return true;
     const std::int64_t claimed = table.next_chunk.load(std::memory_order_relaxed);
     if (!pace.known) {
         pace.known = true;
@@ -185,6 +189,7 @@ void write_records() {
             if (table.next_chunk.load(std::memory_order_relaxed) > c && !worker_needs_help(c, pace)) {
                 // The worker has chunk c and finishes it within one chunk's
                 // time, and the rest before this thread's writing ends.
+                pace.last_wait = c;
                 while (table.ready[c].load(std::memory_order_acquire) == chunk_pending) platform::yield_processor();
                 break;
             }
