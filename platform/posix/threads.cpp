@@ -28,13 +28,13 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     // Beside the creator from its first moment (thread_placement.h); where
     // the system refuses that start, a plain one.
     pthread_attr_t attributes;
-    bool away = false;
+    bool started = false;
     if (::pthread_attr_init(&attributes) == 0) {
-        away = start_away_from_this_processor(&attributes) &&
-               create_thread_without_termination(&id, &attributes, run_body, thread) == 0;
+        start_away_from_this_processor(&attributes);
+        started = create_thread_without_termination(&id, &attributes, run_body, thread) == 0;
         ::pthread_attr_destroy(&attributes);
     }
-    thread->started = away || create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
+    thread->started = started || create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
     return thread->started;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/signal_sets.h"
+#include "platform/posix/thread_placement.h"
 #include "platform/start_signals.h"
 #include "run_in_child.h"
 
@@ -308,13 +309,11 @@ TEST(Threads, AHandleTableOfItsOwnKeepsTheOtherThreadsFiles) {
 // back, until the next scheduling tick moves one of them), and then may run
 // on every processor the process may use.
 struct Placement {
-    int processor = -1;
     cpu_set_t allowed;
 };
 
 void note_placement(void* record) {
     Placement& placement = *static_cast<Placement*>(record);
-    placement.processor = sched_getcpu();
     sched_getaffinity(0, sizeof placement.allowed, &placement.allowed);
 }
 
@@ -322,20 +321,32 @@ TEST(Threads, AWorkThreadStartsOnAnotherProcessorAndThenRunsAnywhere) {
     test_support::ChildOutcome outcome = test_support::run_in_child([] {
         cpu_set_t process;
         if (sched_getaffinity(0, sizeof process, &process) != 0) _exit(2);
-        // A creator that moved while the thread started proves nothing:
-        // tried again.
-        for (int tries = 0; tries < 50; ++tries) {
-            static Placement placement;
-            const int before = sched_getcpu();
-            platform::Thread thread;
-            if (!platform::start_thread(&thread, note_placement, &placement)) _exit(3);
-            platform::join_thread(&thread);
-            if (!CPU_EQUAL(&placement.allowed, &process)) _exit(4);
-            if (sched_getcpu() != before) continue;
-            if (CPU_COUNT(&process) > 1 && placement.processor == before) _exit(5);
-            _exit(0);
+        if (CPU_COUNT(&process) > 1) {
+            // The start's processors: all of the process's but the
+            // creator's. A creator that moved meanwhile proves nothing.
+            bool proved = false;
+            for (int tries = 0; tries < 50 && !proved; ++tries) {
+                pthread_attr_t attributes;
+                if (pthread_attr_init(&attributes) != 0) _exit(3);
+                const int before = sched_getcpu();
+                const bool away = platform::start_away_from_this_processor(&attributes);
+                cpu_set_t start;
+                const bool read = pthread_attr_getaffinity_np(&attributes, sizeof start, &start) == 0;
+                pthread_attr_destroy(&attributes);
+                if (sched_getcpu() != before) continue;
+                cpu_set_t others = process;
+                CPU_CLR(before, &others);
+                if (!away || !read || !CPU_EQUAL(&start, &others)) _exit(4);
+                proved = true;
+            }
+            if (!proved) _exit(5);
         }
-        _exit(6);
+        static Placement placement;
+        platform::Thread thread;
+        if (!platform::start_thread(&thread, note_placement, &placement)) _exit(6);
+        platform::join_thread(&thread);
+        if (!CPU_EQUAL(&placement.allowed, &process)) _exit(7);
+        _exit(0);
     });
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
