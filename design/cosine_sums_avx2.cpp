@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include "crmath/sin_cos/cos4_avx2.h"
+#include "crmath/sin_cos/cos_progression_avx2.h"
 #include "crmath/sin_cos/sin_cos_internal.h"
 
 namespace design::detail {
@@ -31,39 +32,57 @@ struct Arguments {
     }
 };
 
+// The cosines by reduction and polynomial (cos4_avx2.h): any X.
 template <bool InRange>
-inline __m256d term(const Arguments& a, std::int32_t j, const double* g) {
-    return _mm256_mul_pd(crmath::detail::cos4<InRange>(a.argument(j)), _mm256_set1_pd(g[j]));
-}
-
-template <bool InRange>
-__m256d sums(const Arguments& a, std::int32_t N, const double* g) {
-    __m256d sum = _mm256_setzero_pd();
-    if (N <= 8) {
-        for (std::int32_t j = 1; j <= N; ++j) sum = _mm256_add_pd(sum, term<InRange>(a, j, g));
-        return sum;
-    }
-    const std::int32_t jp = 8 * ((N - 1) / 8) + 1;
-    __m256d first = term<InRange>(a, 1, g);
-    __m256d second = _mm256_setzero_pd();
-    // The pairs two at a time (there are 4 q8 of them): their four cosines
-    // side by side (cos4_many). j counts in every lane at once (each j below
-    // 2^53 is exact).
-    __m256d j_lanes = _mm256_set1_pd(2.0);
-    for (std::int32_t j = 2; j < jp; j += 4) {
+struct ReducedCosines {
+    const Arguments& a;
+    __m256d one(std::int32_t j) const { return crmath::detail::cos4<InRange>(a.argument(j)); }
+    // j, j+1, j+2, j+3 side by side (cos4_many). j counts in every lane at
+    // once (each j below 2^53 is exact).
+    void four(std::int32_t j, __m256d (&c)[4]) const {
+        const __m256d j_lanes = _mm256_set1_pd(static_cast<double>(j));
         const __m256d x[4] = {a.argument_at(j_lanes), a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(1.0))),
                               a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(2.0))),
                               a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(3.0)))};
-        j_lanes = _mm256_add_pd(j_lanes, _mm256_set1_pd(4.0));
-        __m256d c[4];
         crmath::detail::cos4_many<4, InRange>(x, c);
+    }
+};
+
+// The cosines by rotation (cos_progression_avx2.h), where it applies.
+struct RotatedCosines {
+    const crmath::detail::Progression& g;
+    __m256d one(std::int32_t j) const { return crmath::detail::progression_cos(g, j); }
+    void four(std::int32_t j, __m256d (&c)[4]) const {
+        for (int k = 0; k < 4; ++k) c[k] = crmath::detail::progression_cos(g, j + k);
+    }
+};
+
+template <class Cosines>
+inline __m256d term(const Cosines& cosines, std::int32_t j, const double* g) {
+    return _mm256_mul_pd(cosines.one(j), _mm256_set1_pd(g[j]));
+}
+
+template <class Cosines>
+__m256d sums(const Cosines& cosines, std::int32_t N, const double* g) {
+    __m256d sum = _mm256_setzero_pd();
+    if (N <= 8) {
+        for (std::int32_t j = 1; j <= N; ++j) sum = _mm256_add_pd(sum, term(cosines, j, g));
+        return sum;
+    }
+    const std::int32_t jp = 8 * ((N - 1) / 8) + 1;
+    __m256d first = term(cosines, 1, g);
+    __m256d second = _mm256_setzero_pd();
+    // The pairs two at a time (there are 4 q8 of them).
+    for (std::int32_t j = 2; j < jp; j += 4) {
+        __m256d c[4];
+        cosines.four(j, c);
         first = _mm256_add_pd(first, _mm256_mul_pd(c[0], _mm256_set1_pd(g[j])));
         second = _mm256_add_pd(second, _mm256_mul_pd(c[1], _mm256_set1_pd(g[j + 1])));
         first = _mm256_add_pd(first, _mm256_mul_pd(c[2], _mm256_set1_pd(g[j + 2])));
         second = _mm256_add_pd(second, _mm256_mul_pd(c[3], _mm256_set1_pd(g[j + 3])));
     }
     sum = _mm256_add_pd(first, second);
-    for (std::int32_t j = jp + 1; j <= N; ++j) sum = _mm256_add_pd(sum, term<InRange>(a, j, g));
+    for (std::int32_t j = jp + 1; j <= N; ++j) sum = _mm256_add_pd(sum, term(cosines, j, g));
     return sum;
 }
 
@@ -80,8 +99,17 @@ bool all_in_fast_range(const Arguments& a, std::int32_t N) {
 bool cosine_sums_avx2_usable() { return crmath::detail::cos_many_best_width() >= 4; }
 
 void cosine_sums_avx2(const double* X, double Md, bool by_reciprocal, std::int32_t N, const double* g, double* S) {
-    const Arguments a{_mm256_loadu_pd(X), _mm256_set1_pd(by_reciprocal ? 1.0 / Md : Md), by_reciprocal};
-    _mm256_storeu_pd(S, N >= 1 && all_in_fast_range(a, N) ? sums<true>(a, N, g) : sums<false>(a, N, g));
+    const __m256d X4 = _mm256_loadu_pd(X);
+    if (N >= 1) {
+        crmath::detail::Progression progression;
+        if (crmath::detail::progression_start(progression, X4, Md, by_reciprocal, N)) {
+            _mm256_storeu_pd(S, sums(RotatedCosines{progression}, N, g));
+            return;
+        }
+    }
+    const Arguments a{X4, _mm256_set1_pd(by_reciprocal ? 1.0 / Md : Md), by_reciprocal};
+    _mm256_storeu_pd(S, N >= 1 && all_in_fast_range(a, N) ? sums(ReducedCosines<true>{a}, N, g)
+                                                          : sums(ReducedCosines<false>{a}, N, g));
 }
 
 }  // namespace design::detail

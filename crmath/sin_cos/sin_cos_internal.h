@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace crmath::detail {
 
@@ -24,6 +25,14 @@ void cos_many_avx2(const double* x, double* y, std::size_t n);
 void cos_many_scalar(const double* x, double* y, std::size_t n);
 void cos_lanes(unsigned lanes, const double* x, double* y);
 void cos_many_avx512(const double* x, double* y, std::size_t n);
+
+// The cosines of (j X[p]) / Md (or (j X[p]) * (1/Md) when by_reciprocal, Md
+// being +-2^k) for the four lanes p = 0..3 and j = 1..N (N <= 512), by
+// rotation (cos_progression_avx2.h): y[4 (j - 1) + p], each bit for bit
+// crmath::cos. False, with y untouched, where the rotation does not apply
+// (a lane outside its range, or built without AVX2); the caller makes sure
+// the processor has AVX2 and FMA.
+bool cos_progression_avx2(const double* X, double Md, bool by_reciprocal, std::int32_t N, double* y);
 
 // The widest width this processor supports (8, 4 or 1).
 int cos_many_best_width();

@@ -1,7 +1,8 @@
 // The long opt-in checks (RRC_LONG_CHECKS=1 in the environment; skipped
 // otherwise): 10^9 checks of sin and cos against MPFR (5 10^8 arguments), the
 // doubles next to every multiple of pi/256 in the fast range, and 10^8
-// arguments of cos_many at every runnable width against the scalar cos.
+// arguments of cos_many at every runnable width against the scalar cos, and
+// 10^8 cosines of progressions (RRC_LONG_PROGRESSION_COUNT) likewise.
 // RRC_LONG_COUNT scales the first (total count, default 10^9) and
 // RRC_LONG_THREADS sets the threads for it (default 2).
 #include <gtest/gtest.h>
@@ -179,6 +180,38 @@ TEST(SinCosLong, VectorWidthsAgainstScalar) {
         done += static_cast<long long>(block);
     }
     std::printf("cos_many against scalar: %lld arguments, widths up to %d, mismatches %lld\n", done, best, mismatches);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Groups of four random theta = X / Md over the whole range of the
+// rotation, for Md of every kind, each with its 512 cosines.
+TEST(SinCosLong, ProgressionAgainstScalar) {
+    if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
+    if (crmath::detail::cos_many_best_width() < 4) GTEST_SKIP() << "no AVX2 and FMA";
+    const long long total = env_or("RRC_LONG_PROGRESSION_COUNT", 100000000LL);
+    const double Mds[] = {16.0, 4.0, 1.0, 512.0, -8.0, 3.0, 5.0, 10.0, 12.0, 500.0, -7.0};
+    Random rng{1218};
+    std::vector<double> y(4 * 512);
+    long long done = 0, mismatches = 0, groups = 0;
+    while (done < total) {
+        const double Md = Mds[groups++ % std::size(Mds)];
+        int exponent;
+        const bool by_reciprocal = std::fabs(std::frexp(Md, &exponent)) == 0.5;
+        double X[4];
+        for (double& x : X) x = (rng.below(8.0) - 4.0) * Md;
+        if (!crmath::detail::cos_progression_avx2(X, Md, by_reciprocal, 512, y.data())) continue;
+        for (int j = 1; j <= 512; ++j) {
+            for (int p = 0; p < 4; ++p) {
+                const double jX = static_cast<double>(j) * X[p];
+                const double x = by_reciprocal ? jX * (1.0 / Md) : jX / Md;
+                if (!same(y[4 * (j - 1) + p], crmath::cos(x)) && mismatches++ < 10)
+                    std::printf("MISMATCH progression cos(%a) = %a (X %a, Md %g, j %d)\n", x, y[4 * (j - 1) + p], X[p],
+                                Md, j);
+            }
+        }
+        done += 4 * 512;
+    }
+    std::printf("progressions against scalar: %lld cosines, mismatches %lld\n", done, mismatches);
     EXPECT_EQ(mismatches, 0);
 }
 
