@@ -13,7 +13,11 @@ checks that it writes the same files, and then runs the programs in turn
 empty directory with the answers on standard input and standard output to
 a file. It reports the median wall time (spawn to exit) and the median CPU
 time (user + system, from wait4, and each part) of each, and their ratios
-to the floor.
+to the floor, and the median of each program's wall time over the floor's
+in the same round ("paired"). The machine moves between states that last
+for many rounds (the floor's own time moves by a fifth), and a program may
+meet a different mix of them than the floor: the paired ratio compares
+runs taken moments apart.
 
     bench/write_floor.py build-run/rrcdesign [OTHER_BUILD/rrcdesign ...] [--rounds 100]
 
@@ -162,15 +166,16 @@ def main():
     print("largest run (%d records: %s), %d alternating rounds; load average %s before, %s after"
           % (sum(counts), " + ".join(str(c) for c in counts), args.rounds, load_before, load_after))
     floor_wall = statistics.median(walls["floor"])
+    paired = {name: statistics.median(w / f for w, f in zip(walls[name], walls["floor"])) for name, _ in entrants}
     floor_cpu = statistics.median(sum(c) for c in cpus["floor"])
     for name, binary in entrants:
         wall = statistics.median(walls[name])
         cpu = statistics.median(sum(c) for c in cpus[name])
         user = statistics.median(c[0] for c in cpus[name])
         system = statistics.median(c[1] for c in cpus[name])
-        print("  %-12s wall %6.2f ms (%.2fx)   CPU %6.2f ms (%.2fx): user %6.2f, system %6.2f   %s"
-              % (name, wall * 1e3, wall / floor_wall, cpu * 1e3, cpu / floor_cpu, user * 1e3, system * 1e3,
-                 binary if name != "floor" else ""))
+        print("  %-12s wall %6.2f ms (%.2fx, paired %.2fx)   CPU %6.2f ms (%.2fx): user %6.2f, system %6.2f   %s"
+              % (name, wall * 1e3, wall / floor_wall, paired[name], cpu * 1e3, cpu / floor_cpu, user * 1e3,
+                 system * 1e3, binary if name != "floor" else ""))
 
 
 if __name__ == "__main__":
