@@ -63,6 +63,7 @@ int write_next(void* number, Statement statement) {
     const std::int32_t& unit = *static_cast<const std::int32_t*>(number);
     const std::int64_t n = ahead.next_written++;
     if (n >= ahead.known_shaped) ahead.known_shaped = ahead.shaped.load(std::memory_order_acquire);
+    if (n + 1 < ahead.known_shaped) fetch_ahead(ahead.slot[n + 1]);
     if (n < ahead.known_shaped && ahead.slot[n].count != 0)
         return textio::write_shaped_record(unit, ahead.slot[n].bytes, ahead.slot[n].count);
     return statement(unit_target(unit));

@@ -221,6 +221,7 @@ void write_records() {
         const std::uint32_t mark = table.ready[c].load(std::memory_order_acquire);
         if (mark != chunk_pending) {
             for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
+                if (n + 1 < chunk_end(c)) fetch_ahead(table.record[n + 1]);
                 if (!write_point(n, mark == chunk_shaped)) return;
             }
         }

@@ -13,19 +13,26 @@
 
 namespace dialogue {
 
-// One statement's record, terminator included. A response record is 41
-// bytes (a 15- and a 24-character field and CR LF), a list record 50 (two
-// 24-character fields) and a coefficient line 39; 56 leave room.
-struct ShapedRecord {
-    static constexpr std::size_t capacity = 56;
-    char bytes[capacity];
-    std::uint8_t count;  // 0: not shaped (a statement of several records, or too long)
-};
-
 // The size of a cache line (x86-64 and the common ARM cores): data that
 // one thread writes for every record is kept on lines of its own, so that
 // the other thread's reads near it do not miss each time.
 inline constexpr std::size_t cache_line = 64;
+
+// One statement's record, terminator included. A response record is 41
+// bytes (a 15- and a 24-character field and CR LF), a list record 50 (two
+// 24-character fields) and a coefficient line 39; 63 leave room, and with
+// the count a record fills one cache line: the writing thread, which reads
+// what another thread shaped, meets one line per record, not two.
+struct alignas(cache_line) ShapedRecord {
+    static constexpr std::size_t capacity = cache_line - 1;
+    char bytes[capacity];
+    std::uint8_t count;  // 0: not shaped (a statement of several records, or too long)
+};
+static_assert(sizeof(ShapedRecord) == cache_line);
+
+// Asks for record's line ahead of its write: it was shaped on the other
+// core, and its bytes are on their way while the write before it runs.
+inline void fetch_ahead(const ShapedRecord& record) { __builtin_prefetch(&record); }
 
 // The record state of one shaping thread: a fixed record buffer that never
 // grows (a record that needs more fails the statement) and the slot the
