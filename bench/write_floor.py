@@ -42,8 +42,15 @@ PROMPT_START = b" ENTER"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def run_once(argv, directory, input_path):
-    """Runs argv in directory; gives (wall seconds, (user, system) CPU seconds, exit status)."""
+def last_processor(pid):
+    """The processor the exited (not yet reaped) process's first thread last ran on."""
+    with open("/proc/%d/stat" % pid) as f:
+        return int(f.read().rsplit(")", 1)[1].split()[36])
+
+
+def run_once(argv, directory, input_path, processors=None):
+    """Runs argv in directory; gives (wall seconds, (user, system) CPU seconds, exit status).
+    processors, a list, receives the processor its first thread ended on."""
     with open(input_path, "rb") as stdin, open(os.path.join(directory, "stdout"), "wb") as stdout:
         actions = [
             (os.POSIX_SPAWN_DUP2, stdin.fileno(), 0),
@@ -54,8 +61,11 @@ def run_once(argv, directory, input_path):
         try:
             started = time.perf_counter()
             pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-            _, status, usage = os.wait4(pid, 0)
+            os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
             wall = time.perf_counter() - started
+            if processors is not None:
+                processors.append(last_processor(pid))
+            _, status, usage = os.wait4(pid, 0)
         finally:
             os.chdir(cwd)
     return wall, (usage.ru_utime, usage.ru_stime), os.waitstatus_to_exitcode(status)
@@ -149,13 +159,14 @@ def main():
 
         walls = {name: [] for name, _ in entrants}
         cpus = {name: [] for name, _ in entrants}
+        places = {name: [] for name, _ in entrants}
         load_before = load()
         for round_number in range(args.rounds):
             shift = round_number % len(entrants)
             for name, binary in entrants[shift:] + entrants[:shift]:
                 directory = os.path.join(work, "run")
                 os.mkdir(directory)
-                wall, cpu, status = run_once([binary], directory, input_path)
+                wall, cpu, status = run_once([binary], directory, input_path, places[name])
                 shutil.rmtree(directory)
                 if status != 0:
                     sys.exit("%s ended with status %d" % (name, status))
@@ -176,6 +187,22 @@ def main():
         print("  %-12s wall %6.2f ms (%.2fx, paired %.2fx)   CPU %6.2f ms (%.2fx): user %6.2f, system %6.2f   %s"
               % (name, wall * 1e3, wall / floor_wall, paired[name], cpu * 1e3, cpu / floor_cpu, user * 1e3,
                  system * 1e3, binary if name != "floor" else ""))
+    # By the processor the program's thread ran on: the processors of a
+    # virtual machine need not be alike, and a program with a second thread
+    # lands on them in another pattern than the floor.
+    processors = sorted(set(p for name, _ in entrants for p in places[name]))
+    print("by the processor of the program's thread (median wall, runs, ratio to the floor there):")
+    for name, _ in entrants:
+        cells = []
+        for processor in processors:
+            here = [w for w, p in zip(walls[name], places[name]) if p == processor]
+            floor_here = [w for w, p in zip(walls["floor"], places["floor"]) if p == processor]
+            if not here:
+                cells.append("cpu %d: -" % processor)
+                continue
+            ratio = ("%.2fx" % (statistics.median(here) / statistics.median(floor_here))) if floor_here else "-"
+            cells.append("cpu %d: %6.2f ms (%3d, %s)" % (processor, statistics.median(here) * 1e3, len(here), ratio))
+        print("  %-12s %s" % (name, "   ".join(cells)))
 
 
 if __name__ == "__main__":
