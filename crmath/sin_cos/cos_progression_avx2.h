@@ -132,31 +132,38 @@ inline __m256d add4(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
 inline __m256d sub4(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
 inline __m256d set4(double a) { return _mm256_set1_pd(a); }
 
-// z w, each part within 2^-101.1 (above).
-inline Cis4 cis_product4(const Cis4& z, const Cis4& w) {
+// Re(z w) as hi + lo, lo not yet added into hi: the real part of the
+// complex product below, which the evaluation at j also takes as it is.
+inline Pair4 real_of_product4(const Cis4& z, const Cis4& w) {
     const Pair4 p1 = two_product4(z.c.hi, w.c.hi);
     const Pair4 p2 = two_product4(z.s.hi, w.s.hi);
     const Pair4 re = two_sum4(p1.hi, sub4(_mm256_setzero_pd(), p2.hi));
-    const __m256d re_cross =
+    const __m256d cross =
         sub4(add4(mul4(z.c.hi, w.c.lo), mul4(z.c.lo, w.c.hi)), add4(mul4(z.s.hi, w.s.lo), mul4(z.s.lo, w.s.hi)));
-    const __m256d re_lo = add4(add4(re.lo, sub4(p1.lo, p2.lo)), re_cross);
+    return {re.hi, add4(add4(re.lo, sub4(p1.lo, p2.lo)), cross)};
+}
 
+// z w, each part within 2^-101.1 (above).
+inline Cis4 cis_product4(const Cis4& z, const Cis4& w) {
+    const Pair4 re = real_of_product4(z, w);
     const Pair4 q1 = two_product4(z.s.hi, w.c.hi);
     const Pair4 q2 = two_product4(z.c.hi, w.s.hi);
     const Pair4 im = two_sum4(q1.hi, q2.hi);
     const __m256d im_cross =
         add4(add4(mul4(z.s.hi, w.c.lo), mul4(z.s.lo, w.c.hi)), add4(mul4(z.c.hi, w.s.lo), mul4(z.c.lo, w.s.hi)));
     const __m256d im_lo = add4(add4(im.lo, add4(q1.lo, q2.lo)), im_cross);
-    return {two_sum4(re.hi, re_lo), two_sum4(im.hi, im_lo)};
+    return {two_sum4(re.hi, re.lo), two_sum4(im.hi, im_lo)};
 }
 
-// A double-double constant split as hi = RN(v), lo = RN(v - hi).
+// A double-double constant split as hi = RN(v), lo = RN(v - hi) (a plain
+// pair, kept here: crmath/core/double_double.h brings inline functions that
+// a file compiled for AVX2 must not share).
 struct Constant2 {
     double hi, lo;
 };
-inline constexpr Constant2 inv24_2 = {0x1.5555555555555p-5, 0x1.5555555555555p-59};
-inline constexpr Constant2 m_inv6_2 = {-0x1.5555555555555p-3, -0x1.5555555555555p-57};
-inline constexpr Constant2 inv120_2 = {0x1.1111111111111p-7, 0x1.1111111111111p-63};
+inline constexpr Constant2 inv24_2 = {inv24, 0x1.5555555555555p-59};
+inline constexpr Constant2 m_inv6_2 = {m_inv6, -0x1.5555555555555p-57};
+inline constexpr Constant2 inv120_2 = {inv120, 0x1.1111111111111p-63};
 
 // (t + tl) c in double-double, for |t| and |c| small enough that the
 // products of low parts are far below what the caller needs.
@@ -189,7 +196,7 @@ inline Cis4 cis4(__m256d th, __m256d tl) {
     const Pair4 q2 = two_product4(ph, ph);
     const __m256d ql = add4(q2.lo, mul4(add4(ph, ph), pl));
     const Pair4 u = times_constant4(q2.hi, ql, inv24_2);
-    const __m256d P = add4(set4(-inv720), mul4(ph, sub4(set4(inv40320), mul4(ph, set4(1.0 / 3628800.0)))));
+    const __m256d P = add4(set4(-inv720), mul4(ph, sub4(set4(inv40320), mul4(ph, set4(inv3628800)))));
     const __m256d w = mul4(mul4(q2.hi, ph), P);
     const Pair4 d = fast_two_sum4(mul4(ph, set4(-0.5)), u.hi);
     const __m256d dl = add4(add4(sub4(d.lo, mul4(pl, set4(0.5))), u.lo), w);
@@ -203,7 +210,7 @@ inline Cis4 cis4(__m256d th, __m256d tl) {
     const __m256d t5l = add4(t5.lo, add4(mul4(t3.hi, pl), mul4(t3l, ph)));
     const Pair4 v = times_constant4(t3.hi, t3l, m_inv6_2);
     const Pair4 x = times_constant4(t5.hi, t5l, inv120_2);
-    const __m256d Q = add4(set4(-inv5040), mul4(ph, sub4(set4(inv362880), mul4(ph, set4(1.0 / 39916800.0)))));
+    const __m256d Q = add4(set4(-inv5040), mul4(ph, sub4(set4(inv362880), mul4(ph, set4(inv39916800)))));
     const __m256d wz = mul4(mul4(t5.hi, ph), Q);
     const Pair4 x2 = fast_two_sum4(v.hi, x.hi);
     const Pair4 s0 = fast_two_sum4(nh, x2.hi);
@@ -297,13 +304,9 @@ inline __m256d progression_cos(const Progression& g, std::int32_t j) {
         eps = mul4(add4(pe, _mm256_fnmadd_pd(y, g.Md, p)), g.inv_Md);
     }
 
-    const Pair4 p1 = two_product4(A.c.hi, B.c.hi);
-    const Pair4 p2 = two_product4(A.s.hi, B.s.hi);
-    const Pair4 h = two_sum4(p1.hi, sub4(_mm256_setzero_pd(), p2.hi));
-    const __m256d cross =
-        sub4(add4(mul4(A.c.hi, B.c.lo), mul4(A.c.lo, B.c.hi)), add4(mul4(A.s.hi, B.s.lo), mul4(A.s.lo, B.s.hi)));
+    const Pair4 h = real_of_product4(A, B);
     const __m256d sj = add4(mul4(A.s.hi, B.c.hi), mul4(A.c.hi, B.s.hi));
-    const __m256d lo = add4(add4(add4(h.lo, sub4(p1.lo, p2.lo)), cross), mul4(sj, eps));
+    const __m256d lo = add4(h.lo, mul4(sj, eps));
 
     const __m256d E = set4(progression_test_bound);
     const __m256d below = add4(h.hi, sub4(lo, E));

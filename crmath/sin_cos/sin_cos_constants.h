@@ -22,6 +22,8 @@ inline constexpr double inv720 = 1.0 / 720.0;
 inline constexpr double inv5040 = 1.0 / 5040.0;
 inline constexpr double inv40320 = 1.0 / 40320.0;
 inline constexpr double inv362880 = 1.0 / 362880.0;
+inline constexpr double inv3628800 = 1.0 / 3628800.0;
+inline constexpr double inv39916800 = 1.0 / 39916800.0;
 
 // Index offset: 0 for cos, 128 (a quarter turn) for sin.
 inline constexpr unsigned cos_offset = 0;
