@@ -2,6 +2,7 @@
 #include "textio/output.h"
 #include "textio/record_output.h"
 #include "textio/record_writer.h"
+#include "textio/units.h"
 
 namespace textio {
 
@@ -19,10 +20,12 @@ int start_list_write(std::int32_t number, const IoItem& first, bool error_return
 }
 
 int write_shaped_record(std::int32_t number, const char* bytes, std::size_t count, bool error_return) {
+    // The record is whole already: it goes to the file as it stands, past
+    // the record buffer, which the statement would only blank.
     Unit* unit = nullptr;
-    const int error = start_output_statement(number, StatementKind::list_directed, error_return, &unit);
+    const int error = take_output_unit(number, error_return, &unit);
     if (unit == nullptr) return error;
-    return end_output_statement(*unit, unit->out.sink.put(unit->out.sink.context, bytes, count));
+    return end_statement(unit, put_record(*unit, bytes, count), error_return);
 }
 
 }  // namespace textio

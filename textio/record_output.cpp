@@ -25,7 +25,7 @@ int put_unit_record(void* unit, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-int start_output_statement(std::int32_t number, StatementKind kind, bool error_return, Unit** unit) {
+int take_output_unit(std::int32_t number, bool error_return, Unit** unit) {
     *unit = nullptr;
     Unit* taken = nullptr;
     const int error = acquire_unit(number, &taken);
@@ -40,6 +40,18 @@ int start_output_statement(std::int32_t number, StatementKind kind, bool error_r
         if (out.buffer == nullptr) return end_statement(taken, message_no_buffer_memory, error_return);
         out.capacity = initial_record_capacity;
     }
+    *unit = taken;
+    return 0;
+}
+
+int start_output_statement(std::int32_t number, StatementKind kind, bool error_return, Unit** unit) {
+    Unit* taken = nullptr;
+    const int error = take_output_unit(number, error_return, &taken);
+    if (taken == nullptr) {
+        *unit = nullptr;
+        return error;
+    }
+    OutputState& out = taken->out;
     out.reallocate = platform::reallocate;
     out.sink = RecordSink{put_unit_record, taken};
     begin_output_statement(out, kind);

@@ -13,6 +13,12 @@ namespace textio {
 // more, and one for the LIST carriage control.
 inline constexpr std::size_t initial_record_capacity = 134;
 
+// Takes the unit for an output statement, checked as every output statement
+// checks it (connected, writable, with its record buffer). On failure the
+// statement has already been ended and its error is returned; *unit is then
+// null.
+int take_output_unit(std::int32_t number, bool error_return, Unit** unit);
+
 // Takes the unit for an output statement of this kind and begins its first,
 // blank record; its records go to the unit's file (put_record) one write
 // each. On failure the statement has already been ended and its
