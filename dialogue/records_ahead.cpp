@@ -7,6 +7,7 @@
 
 #include "dialogue/shaped_records.h"
 #include "dialogue/unit_statements.h"
+#include "platform/record_path.h"
 #include "textio/output.h"
 
 namespace dialogue {
@@ -59,7 +60,7 @@ int shape_formatted(void*, textio::FormatProgram format, std::span<const textio:
 // On the program's thread: the next statement on the unit, its shaped
 // record when that is ready, the statement on the unit otherwise.
 template <typename Statement>
-int write_next(void* number, Statement statement) {
+RRC_RECORD_PATH int write_next(void* number, Statement statement) {
     const std::int32_t& unit = *static_cast<const std::int32_t*>(number);
     const std::int64_t n = ahead.next_written++;
     if (n >= ahead.known_shaped) ahead.known_shaped = ahead.shaped.load(std::memory_order_acquire);
@@ -69,11 +70,11 @@ int write_next(void* number, Statement statement) {
     return statement(unit_target(unit));
 }
 
-int ahead_list(void* number, std::span<const textio::IoItem> items) {
+RRC_RECORD_PATH int ahead_list(void* number, std::span<const textio::IoItem> items) {
     return write_next(number, [&](const design::StatementTarget& to) { return to.list(to.context, items); });
 }
 
-int ahead_formatted(void* number, textio::FormatProgram format, std::span<const textio::IoItem> items) {
+RRC_RECORD_PATH int ahead_formatted(void* number, textio::FormatProgram format, std::span<const textio::IoItem> items) {
     return write_next(number,
                       [&](const design::StatementTarget& to) { return to.formatted(to.context, format, items); });
 }

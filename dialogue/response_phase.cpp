@@ -38,6 +38,7 @@
 #include "dialogue/shaped_records.h"
 #include "dialogue/unit_statements.h"
 #include "platform/platform.h"
+#include "platform/record_path.h"
 #include "textio/output.h"
 
 namespace dialogue {
@@ -140,7 +141,7 @@ bool write_record(float F, double relative_level) {
 }
 
 // Point n's record, shaped or from its items: the same statement either way.
-bool write_point(std::int64_t n, bool shaped) {
+RRC_RECORD_PATH bool write_point(std::int64_t n, bool shaped) {
     const ShapedRecord& record = table.record[n];
     if (shaped && record.count != 0) return textio::write_shaped_record(response_unit, record.bytes, record.count) == 0;
     return write_record(table.F[n], relative_level(n));

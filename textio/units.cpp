@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/memory.h"
+#include "platform/record_path.h"
 #include "textio/diagnostics.h"
 #include "textio/messages.h"
 
@@ -36,7 +37,7 @@ std::atomic<Unit*>& bucket_of(std::int32_t number) {
     return buckets[static_cast<std::uint32_t>(number) % bucket_count];
 }
 
-Unit* lookup(std::int32_t number) {
+RRC_RECORD_PATH Unit* lookup(std::int32_t number) {
     if (is_fixed(number)) return fixed_units[number - first_fixed_unit].load(std::memory_order_acquire);
     for (Unit* unit = bucket_of(number).load(std::memory_order_acquire); unit != nullptr;
          unit = unit->next_in_bucket.load(std::memory_order_acquire)) {
@@ -111,11 +112,11 @@ Unit* create_unit(std::int32_t number) {
 // cleared around every record.
 constexpr std::memory_order flag_order = std::memory_order_relaxed;
 
-bool held_by_this_thread(const Unit* unit) {
+RRC_RECORD_PATH bool held_by_this_thread(const Unit* unit) {
     return unit->lock.held.load(flag_order) && unit->lock.owner.load(flag_order) == std::this_thread::get_id();
 }
 
-void take_lock(Unit* unit) {
+RRC_RECORD_PATH void take_lock(Unit* unit) {
     unit->lock.mutex.lock();
     unit->lock.owner.store(std::this_thread::get_id(), flag_order);
     unit->lock.held.store(true, flag_order);
@@ -166,7 +167,7 @@ int acquire_unit_record(std::int32_t number, Unit** result) {
     return 0;
 }
 
-int acquire_unit(std::int32_t number, Unit** result) {
+RRC_RECORD_PATH int acquire_unit(std::int32_t number, Unit** result) {
     // A record once published stays: only a number not seen yet needs the
     // table lock, to create its record once.
     Unit* unit = lookup(number);
@@ -196,14 +197,14 @@ int acquire_unit(std::int32_t number, Unit** result) {
     return message_open_failure;
 }
 
-void release_unit(Unit* unit) {
+RRC_RECORD_PATH void release_unit(Unit* unit) {
     if (unit == nullptr || !unit->lock.held.load(flag_order)) return;
     unit->lock.held.store(false, flag_order);
     unit->lock.owner.store(std::thread::id{}, flag_order);
     unit->lock.mutex.unlock();
 }
 
-int end_statement(Unit* unit, int error, bool error_return) {
+RRC_RECORD_PATH int end_statement(Unit* unit, int error, bool error_return) {
     if (error != 0 && !error_return) {
         if (unit != nullptr) {
             unit_error(*unit, error);
@@ -287,7 +288,7 @@ void close_if_free(Unit* unit) {
 
 namespace {
 
-int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
+RRC_RECORD_PATH int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
     std::size_t block = unit.block_size > 0 ? static_cast<std::size_t>(unit.block_size) : count;
     std::size_t done = 0;
     do {
@@ -316,7 +317,7 @@ int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
 
 // A signal that ends the process waits until the record is whole, with the
 // old tail cut after the first one.
-int put_record(Unit& unit, const char* bytes, std::size_t count) {
+RRC_RECORD_PATH int put_record(Unit& unit, const char* bytes, std::size_t count) {
     if (unit.read_only) return message_read_only;
     platform::hold_termination();
     const int error = hand_over_record(unit, bytes, count);

@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/termination_signals.h"
+#include "platform/record_path.h"
 
 namespace platform {
 
@@ -94,7 +95,7 @@ int create_thread_without_termination(pthread_t* thread, const pthread_attr_t* a
     return result;
 }
 
-void hold_termination() {
+RRC_RECORD_PATH void hold_termination() {
     records_under_way.fetch_add(1);
     if (waiting_signal.load() == 0) return;
     // A signal came first: no record may begin; the process ends now, or
@@ -103,7 +104,7 @@ void hold_termination() {
     for (;;) ::pause();
 }
 
-void release_termination() {
+RRC_RECORD_PATH void release_termination() {
     if (records_under_way.fetch_sub(1) != 1) return;
     if (const int signal_number = waiting_signal.load()) end_as(signal_number);
 }
