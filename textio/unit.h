@@ -4,10 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/platform.h"
 #include "textio/output_record.h"
@@ -68,10 +66,11 @@ struct UnitName {
     friend bool operator==(const UnitName& a, std::string_view b) { return std::string_view(a) == b; }
 };
 
+// Who holds a unit: a token of the holding thread's own (never zero), or
+// zero while the unit is free. Taken and given back around every record,
+// and kept for good by the closing at the end of a run.
 struct UnitLock {
-    std::mutex mutex;
-    std::atomic<std::thread::id> owner{};
-    std::atomic<bool> held{false};
+    std::atomic<std::uintptr_t> holder{0};
 };
 
 struct Unit {

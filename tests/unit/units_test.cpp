@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,31 @@ TEST(Units, TheSameThreadCannotTakeAUnitTwice) {
     textio::release_unit(unit);
     ASSERT_EQ(textio::acquire_unit(textio::console_output_unit, &again), 0);
     textio::release_unit(again);
+}
+
+// Another thread waits while the unit is held, takes it once it is given
+// back, and sees what the holder did to it meanwhile.
+TEST(Units, AnotherThreadWaitsForTheUnitAndFindsItAsLeft) {
+    textio::Unit* unit = nullptr;
+    ASSERT_EQ(textio::acquire_unit(textio::console_output_unit, &unit), 0);
+    std::atomic<int> taken{0};
+    std::atomic<int> width_seen{0};
+    std::thread other([&] {
+        textio::Unit* mine = nullptr;
+        if (textio::acquire_unit(textio::console_output_unit, &mine) != 0) return;
+        width_seen = mine->out.line_width;
+        taken = 1;
+        textio::release_unit(mine);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(taken.load(), 0);
+    const int width = unit->out.line_width;
+    unit->out.line_width = width + 1;
+    textio::release_unit(unit);
+    other.join();
+    EXPECT_EQ(taken.load(), 1);
+    EXPECT_EQ(width_seen.load(), width + 1);
+    unit->out.line_width = width;
 }
 
 }  // namespace
