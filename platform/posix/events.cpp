@@ -44,8 +44,10 @@ sigset_t event_signals;
 std::atomic<bool> event_taken{false};
 
 void* wait_for_events(void*) {
-    run_anywhere();
+    // The spare first, on this processor still (away from the program's
+    // thread), which it keeps until it is given work.
     create_spare_thread();
+    run_anywhere();
     for (;;) {
         int signal_number = 0;
         if (::sigwait(&event_signals, &signal_number) != 0) continue;
