@@ -147,6 +147,16 @@ RRC_RECORD_PATH bool write_point(std::int64_t n, bool shaped) {
     return write_record(table.F[n], relative_level(n));
 }
 
+// The records of a computed chunk, shaped or from their items. Kept out
+// of write_records, beside the rest of the record path.
+[[gnu::noinline]] RRC_RECORD_PATH bool write_chunk(std::int64_t c, bool shaped) {
+    for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
+        if (n + 1 < chunk_end(c)) fetch_ahead(table.record[n + 1]);
+        if (!write_point(n, shaped)) return false;
+    }
+    return true;
+}
+
 // The worker's pace against the program's thread's writing, taken when the
 // writing first catches up with the worker: the chunks the worker finished
 // while the program's thread wrote so many records.
@@ -220,12 +230,7 @@ void write_records() {
             }
         }
         const std::uint32_t mark = table.ready[c].load(std::memory_order_acquire);
-        if (mark != chunk_pending) {
-            for (std::int64_t n = c * chunk_points; n < chunk_end(c); ++n) {
-                if (n + 1 < chunk_end(c)) fetch_ahead(table.record[n + 1]);
-                if (!write_point(n, mark == chunk_shaped)) return;
-            }
-        }
+        if (mark != chunk_pending && !write_chunk(c, mark == chunk_shaped)) return;
     }
 }
 
