@@ -66,7 +66,7 @@ RRC_RECORD_PATH int write_next(void* number, Statement statement) {
     if (n >= ahead.known_shaped) ahead.known_shaped = ahead.shaped.load(std::memory_order_acquire);
     if (n + 1 < ahead.known_shaped) fetch_ahead(ahead.slot[n + 1]);
     if (n < ahead.known_shaped && ahead.slot[n].count != 0)
-        return textio::write_shaped_record(unit, ahead.slot[n].bytes, ahead.slot[n].count);
+        return write_own_copy(unit, ahead.slot[n]);
     return statement(unit_target(unit));
 }
 

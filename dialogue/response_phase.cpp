@@ -143,7 +143,7 @@ bool write_record(float F, double relative_level) {
 // Point n's record, shaped or from its items: the same statement either way.
 RRC_RECORD_PATH bool write_point(std::int64_t n, bool shaped) {
     const ShapedRecord& record = table.record[n];
-    if (shaped && record.count != 0) return textio::write_shaped_record(response_unit, record.bytes, record.count) == 0;
+    if (shaped && record.count != 0) return write_own_copy(response_unit, record) == 0;
     return write_record(table.F[n], relative_level(n));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "design/file_records.h"
+#include "textio/output.h"
 #include "textio/output_record.h"
 
 namespace dialogue {
@@ -29,6 +30,17 @@ struct alignas(cache_line) ShapedRecord {
     std::uint8_t count;  // 0: not shaped (a statement of several records, or too long)
 };
 static_assert(sizeof(ShapedRecord) == cache_line);
+
+// Hands a shaped record to the unit's file from the writing thread's own
+// copy, on its stack (one cache line, copied in two moves). The system's
+// copy of a record straight from the slot another thread wrote was measured
+// here at about four times its copy of the same bytes from the writing
+// thread's own memory (0.15 us more a record, a millisecond over the
+// largest run), also when the bytes had just been read.
+inline int write_own_copy(std::int32_t unit, const ShapedRecord& record) {
+    const ShapedRecord own = record;
+    return textio::write_shaped_record(unit, own.bytes, own.count);
+}
 
 // Asks for record's line ahead of its write: it was shaped on the other
 // core, and its bytes are on their way while the write before it runs.
