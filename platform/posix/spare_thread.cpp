@@ -1,6 +1,7 @@
 // The spare thread (spare_thread.h).
 #include "platform/posix/spare_thread.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -24,6 +25,8 @@ enum SpareState : int {
 struct Spare {
     std::atomic<int> state{none};
     pthread_t id{};
+    cpu_set_t allowed;  // the processors it may run on, its creator's
+    bool allowed_known = false;
     void* (*body)(void*) = nullptr;
     void* argument = nullptr;
 };
@@ -78,6 +81,7 @@ void forget_spare_thread() { spare.state.store(none, std::memory_order_relaxed);
 void create_spare_thread() {
     if (spare.state.load(std::memory_order_relaxed) != coming) return;
     pthread_t id;
+    spare.allowed_known = ::sched_getaffinity(0, sizeof spare.allowed, &spare.allowed) == 0;
     const bool created = create_thread_without_termination(&id, nullptr, wait_for_body, nullptr) == 0;
     if (created) spare.id = id;
     spare.state.store(created ? parked : none, std::memory_order_release);
@@ -96,7 +100,12 @@ bool run_on_spare_thread(void* (*body)(void*), void* argument, pthread_t* id) {
     spare.argument = argument;
     *id = spare.id;
     // Woken beside this thread, not on its processor (thread_placement.h).
-    move_away_from_this_processor(spare.id);
+    // It keeps its creator's processors, chosen away from the program's
+    // thread when the event thread started; only when this thread has
+    // moved onto one of them since does it need others.
+    const int here = ::sched_getcpu();
+    if (!spare.allowed_known || here < 0 || here >= CPU_SETSIZE || CPU_ISSET(here, &spare.allowed))
+        move_away_from_this_processor(spare.id);
     spare.state.store(running, std::memory_order_release);
     spare.state.notify_one();
     return true;
