@@ -87,6 +87,12 @@ struct LevelTable {
     // comes back to it, so those points are the first zero_points ones (one,
     // unless the grid stands still).
     std::int64_t zero_points;
+    // F and zero_points are filled once (fill_grid), by the worker after
+    // the records ahead or by the program's thread if it needs them first,
+    // so that the program's thread does not touch F's pages before it
+    // writes the response.
+    float DF;
+    std::atomic<int> grid_state;
 };
 static_assert(std::is_trivially_destructible_v<LevelTable>);
 LevelTable table;
@@ -94,6 +100,30 @@ LevelTable table;
 std::int64_t chunk_end(std::int64_t c) {
     const std::int64_t end = (c + 1) * chunk_points;
     return end < table.NF ? end : table.NF;
+}
+
+// What grid_state says.
+constexpr int grid_empty = 0;
+constexpr int grid_filling = 1;
+constexpr int grid_filled = 2;
+
+// The points' frequencies, F(0) = 0 and each the one before plus DF in
+// single precision, and the count of those at zero. The first thread to
+// come fills them; the other waits, for moments, until they are filled.
+void fill_grid() {
+    int state = grid_empty;
+    if (table.grid_state.compare_exchange_strong(state, grid_filling, std::memory_order_acquire)) {
+        float F = 0.0f;
+        table.zero_points = 0;
+        for (std::int64_t n = 0; n < table.NF; ++n) {
+            table.F[n] = F;
+            if (F == 0.0f) table.zero_points = n + 1;
+            F = F + table.DF;
+        }
+        table.grid_state.store(grid_filled, std::memory_order_release);
+        return;
+    }
+    while (table.grid_state.load(std::memory_order_acquire) != grid_filled) platform::yield_processor();
 }
 
 // The level of point n as written: relative to its reference point's.
@@ -127,6 +157,7 @@ void run_worker(void*) {
     platform::set_floating_point_mode();
     // First the records the program's thread writes first.
     shape_records_ahead(table.M, table.N, *table.taps);
+    fill_grid();
     while (!table.stop.load(std::memory_order_relaxed)) {
         const std::int64_t c = table.next_chunk.fetch_add(1, std::memory_order_relaxed);
         if (c >= table.chunks) return;
@@ -193,6 +224,7 @@ bool worker_needs_help(std::int64_t c, Pace& pace) {
 
 // Writes every record in order, computing chunks as they are claimed.
 void write_records() {
+    fill_grid();
     Pace pace;
     pace.claimed_at_start = table.next_chunk.load(std::memory_order_relaxed);
     for (std::int64_t c = 0; c < table.chunks; ++c) {
@@ -275,13 +307,8 @@ void start_response_levels_threads(float FS, double T, std::int32_t M, std::int3
     table.N = N;
     table.NF = grid.NF;
     table.chunks = (grid.NF + chunk_points - 1) / chunk_points;
-    float F = 0.0f;
-    table.zero_points = 0;
-    for (std::int64_t n = 0; n < grid.NF; ++n) {
-        table.F[n] = F;
-        if (F == 0.0f) table.zero_points = n + 1;
-        F = F + grid.DF;
-    }
+    table.DF = grid.DF;
+    table.grid_state.store(grid_empty, std::memory_order_relaxed);
     for (RecordShaper& shaper : table.shaper) open_shaper(shaper);
     for (std::int64_t c = 0; c < table.chunks; ++c) table.ready[c].store(0, std::memory_order_relaxed);
     table.stop.store(false, std::memory_order_relaxed);
