@@ -2,10 +2,8 @@
 #include "platform/posix/spare_thread.h"
 
 #include <sched.h>
-#include <time.h>
 
 #include <atomic>
-#include <cstdint>
 
 #include "platform/posix/termination_signals.h"
 #include "platform/posix/thread_placement.h"
@@ -32,33 +30,7 @@ struct Spare {
 };
 Spare spare;
 
-// How long the new spare thread stays awake for a body before it sleeps.
-// A processor left idle is given back to the machine's host, and a thread
-// woken there was seen to start up to 4 ms late (a scheduling tick): the
-// worker then began its records when the program's thread had written
-// most of them itself. A dialogue answered by a script ends well within
-// 5 ms of the start; one answered at a keyboard costs this much processor
-// time once.
-constexpr std::int64_t stay_awake_ns = 5'000'000;
-
-std::int64_t monotonic_ns() {
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 void* wait_for_body(void*) {
-    const std::int64_t until = monotonic_ns() + stay_awake_ns;
-    for (int spins = 1; spare.state.load(std::memory_order_acquire) != running; ++spins) {
-        pause_briefly();
-        if (spins % 256 == 0 && monotonic_ns() > until) break;
-    }
     for (int state = spare.state.load(std::memory_order_acquire); state != running;
          state = spare.state.load(std::memory_order_acquire))
         spare.state.wait(state, std::memory_order_acquire);
