@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/posix/spare_thread.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/posix/thread_placement.h"
 
@@ -44,9 +43,6 @@ sigset_t event_signals;
 std::atomic<bool> event_taken{false};
 
 void* wait_for_events(void*) {
-    // The spare first, on this processor still (away from the program's
-    // thread), which it keeps until it is given work.
-    create_spare_thread();
     run_anywhere();
     for (;;) {
         int signal_number = 0;
@@ -107,12 +103,10 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
-    promise_spare_thread();
     if (start_event_thread()) {
         hand_over_own_events();
         return;
     }
-    forget_spare_thread();
 
     // No thread (no memory for its stack, a process limit): the events are
     // handled on the program's thread. Each blocks the others while it runs.

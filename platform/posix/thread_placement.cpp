@@ -6,29 +6,14 @@
 
 namespace platform {
 
-namespace {
-
-// The processors this thread may use other than its own; false when there
-// is none or the system does not say.
-bool processors_but_this_one(cpu_set_t* allowed) {
-    if (::sched_getaffinity(0, sizeof *allowed, allowed) != 0) return false;
-    const int here = ::sched_getcpu();
-    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, allowed)) return false;
-    CPU_CLR(here, allowed);
-    return CPU_COUNT(allowed) != 0;
-}
-
-}  // namespace
-
 bool start_away_from_this_processor(pthread_attr_t* attributes) {
     cpu_set_t allowed;
-    return processors_but_this_one(&allowed) &&
-           ::pthread_attr_setaffinity_np(attributes, sizeof allowed, &allowed) == 0;
-}
-
-bool move_away_from_this_processor(pthread_t thread) {
-    cpu_set_t allowed;
-    return processors_but_this_one(&allowed) && ::pthread_setaffinity_np(thread, sizeof allowed, &allowed) == 0;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    const int here = ::sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed)) return false;
+    CPU_CLR(here, &allowed);
+    if (CPU_COUNT(&allowed) == 0) return false;
+    return ::pthread_attr_setaffinity_np(attributes, sizeof allowed, &allowed) == 0;
 }
 
 // The process's processors are those of its first thread, whose id is the

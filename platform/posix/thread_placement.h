@@ -19,11 +19,7 @@ namespace platform {
 // is no other or the system does not say.
 bool start_away_from_this_processor(pthread_attr_t* attributes);
 
-// The same for a thread that waits to be woken: it is woken on one of
-// those processors.
-bool move_away_from_this_processor(pthread_t thread);
-
-// In a thread so started or moved: lets it run on every processor the process may use.
+// In a thread so started: lets it run on every processor the process may use.
 void run_anywhere();
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include "platform/platform.h"
-#include "platform/posix/spare_thread.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/posix/thread_placement.h"
 
@@ -26,11 +25,6 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
     pthread_t id;
-    if (run_on_spare_thread(run_body, thread, &id)) {
-        thread->started = true;
-        thread->native = static_cast<std::uintptr_t>(id);
-        return true;
-    }
     // Beside the creator from its first moment (thread_placement.h); where
     // the system refuses that start, a plain one.
     pthread_attr_t attributes;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -173,51 +172,6 @@ TEST(Threads, LeaveTheTerminationSignalsToTheProgramsThread) {
                 }
             }
         }
-        _exit(0);
-    });
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
-}
-
-// The event thread creates a thread ahead of need, while the program's
-// thread goes on, and the first work thread started is that one: no thread
-// is created for it. A child forked meanwhile has no such thread, and
-// creates its own.
-void note_thread(void* record) { *static_cast<long*>(record) = gettid(); }
-
-std::vector<long> wait_for_threads(std::size_t count) {
-    std::vector<long> tids = threads_of_this_process();
-    for (int tries = 0; tids.size() < count && tries < 1000; ++tries) {
-        usleep(1000);
-        tids = threads_of_this_process();
-    }
-    return tids;
-}
-
-TEST(Threads, TheFirstWorkThreadIsTheOneTheEventThreadMadeReady) {
-    test_support::ChildOutcome outcome = test_support::run_in_child([] {
-        platform::install_console_event_handler([](int event) { _exit(10 + event); });
-        // The program's thread, the event thread and the one made ready.
-        const std::vector<long> ready = wait_for_threads(3);
-        if (ready.size() != 3) _exit(2);
-        pid_t child = fork();
-        if (child == 0) {
-            alarm(10);  // a start that waited for the parent's spare would hang
-            long tid = 0;
-            platform::Thread thread;
-            if (!platform::start_thread(&thread, note_thread, &tid)) _exit(3);
-            platform::join_thread(&thread);
-            _exit(tid > 0 && tid != gettid() ? 0 : 4);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) _exit(5);
-        if (WEXITSTATUS(status) != 0) _exit(10 + WEXITSTATUS(status));
-        long tid = 0;
-        platform::Thread thread;
-        if (!platform::start_thread(&thread, note_thread, &tid)) _exit(6);
-        platform::join_thread(&thread);
-        if (tid != ready[1] && tid != ready[2]) _exit(7);
-        if (threads_of_this_process().size() > 3) _exit(8);
         _exit(0);
     });
     EXPECT_EQ(outcome.err, "");
