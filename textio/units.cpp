@@ -107,8 +107,8 @@ Unit* create_unit(std::int32_t number) {
 }
 
 // A unit is taken with one compare-and-swap of its holder and given back
-// with one store: the system's own lock costs two calls into the C library
-// around every record (0.03 us each, measured on the largest run). The
+// with one store: the system's own lock cost two calls into the C library
+// around every record (0.03 us a record, measured on the largest run). The
 // holder also answers "does this thread hold the unit?": a thread reads its
 // own latest store there or a later one, so it finds its own token only
 // while it holds the unit. Taking the unit orders what its last holder did
