@@ -7,7 +7,6 @@
 
 namespace textio {
 
-
 int put_list_item(Unit& unit, const IoItem& item) {
     const int error = place_list_item(unit.out, item);
     if (error != 0 || item.last) return end_output_statement(unit, error);
