@@ -33,7 +33,8 @@ RRC_RECORD_PATH int write_list_records(const StatementTarget& to, std::int32_t M
     return 0;
 }
 
-RRC_RECORD_PATH int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g) {
+RRC_RECORD_PATH int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N,
+                                            const TapTable& g) {
     const IoItem header[] = {textio::text_item(subfilter_header, true)};
     if (const int error = list_statement(to, header); error != 0) return error;
     const IoItem separator[] = {textio::text_item(subfilter_separator, true)};

@@ -46,18 +46,13 @@ RRC_RECORD_PATH int take_output_unit(std::int32_t number, bool error_return, Uni
 }
 
 int start_output_statement(std::int32_t number, StatementKind kind, bool error_return, Unit** unit) {
-    Unit* taken = nullptr;
-    const int error = take_output_unit(number, error_return, &taken);
-    if (taken == nullptr) {
-        *unit = nullptr;
-        return error;
-    }
-    OutputState& out = taken->out;
+    const int error = take_output_unit(number, error_return, unit);
+    if (*unit == nullptr) return error;
+    OutputState& out = (*unit)->out;
     out.reallocate = platform::reallocate;
-    out.sink = RecordSink{put_unit_record, taken};
+    out.sink = RecordSink{put_unit_record, *unit};
     begin_output_statement(out, kind);
-    statement_unit = taken;
-    *unit = taken;
+    statement_unit = *unit;
     return 0;
 }
 

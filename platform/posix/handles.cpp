@@ -63,7 +63,9 @@ void mark_null_output(int fd) {
     if (fd == STDOUT_FILENO || fd == STDERR_FILENO) null_outputs[fd].store(true);
 }
 
-RRC_RECORD_PATH bool is_null_output(int fd) { return (fd == STDOUT_FILENO || fd == STDERR_FILENO) && null_outputs[fd].load(); }
+RRC_RECORD_PATH bool is_null_output(int fd) {
+    return (fd == STDOUT_FILENO || fd == STDERR_FILENO) && null_outputs[fd].load();
+}
 
 Handle standard_input() { return STDIN_FILENO; }
 Handle standard_output() { return STDOUT_FILENO; }
