@@ -204,6 +204,16 @@ void install_console_event_handler(ConsoleEventHandler handler);
 // meaningful after install_console_event_handler.
 bool console_event_raised(Handle input);
 
+// For the end of the process: the event thread, asleep until an event
+// comes, is moved to the calling thread's processor, where it goes on
+// taking events. The system counts a process ended only when its last
+// thread is gone, and it wakes each of the others to end it: one asleep on
+// a processor with nothing else to run (halted, in a virtual machine) is
+// woken there late, while one beside the ending thread ends as soon as that
+// thread leaves the processor. Async-signal-safe. Nothing where there is no
+// event thread.
+void move_event_thread_here();
+
 // ---- threads of the program's own work -------------------------------------
 
 // A thread running body(argument); the record stays with the caller until

@@ -91,6 +91,55 @@ TEST(ConsoleEvents, ReachTheHandlerOnItsThread) {
     }
 }
 
+// The one thread of the calling process besides itself, or 0 when there
+// are none or several.
+pid_t only_other_thread() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    pid_t other = 0;
+    int count = 0;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        ++count;
+        const pid_t thread = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (thread != getpid()) other = thread;
+    }
+    closedir(tasks);
+    return count == 2 ? other : 0;
+}
+
+TEST(ConsoleEvents, MovedBesideTheEndingThreadStillReachTheHandler) {
+    test_support::ChildOutcome outcome = test_support::run_in_child([] {
+        cpu_set_t process;
+        if (sched_getaffinity(0, sizeof process, &process) != 0) _exit(2);
+        platform::install_console_event_handler([](int event) { _exit(10 + event); });
+        // The event thread once it runs anywhere (it starts away from this
+        // processor and widens itself as it begins): from then on only the
+        // move narrows it.
+        pid_t event_thread = 0;
+        cpu_set_t its;
+        for (int tries = 0; tries < 2000 && event_thread == 0; ++tries) {
+            const pid_t found = only_other_thread();
+            if (found != 0 && sched_getaffinity(found, sizeof its, &its) == 0 && CPU_EQUAL(&its, &process))
+                event_thread = found;
+            else
+                usleep(1000);
+        }
+        if (event_thread == 0) _exit(3);
+        // This thread held still on its processor, so that "here" is one.
+        cpu_set_t here;
+        CPU_ZERO(&here);
+        CPU_SET(sched_getcpu(), &here);
+        if (sched_setaffinity(0, sizeof here, &here) != 0) _exit(4);
+        platform::move_event_thread_here();
+        if (sched_getaffinity(event_thread, sizeof its, &its) != 0 || !CPU_EQUAL(&its, &here)) _exit(5);
+        kill(getpid(), SIGINT);
+        for (;;) pause();
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 10 + platform::control_c);
+}
+
 // The entry point's signal mask, written for the kernel, is exactly the set
 // that the start holds through the C library.
 TEST(StartSignals, TheEntryPointsMaskIsTheSetTheStartHolds) {
