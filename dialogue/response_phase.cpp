@@ -317,7 +317,9 @@ void start_response_levels_threads(float FS, double T, std::int32_t M, std::int3
 
     // Without a second thread (no memory for its stack, a process limit)
     // the program's thread computes every level when it writes them.
-    if (threads > 1 && table.chunks > 1) platform::start_thread(&worker, run_worker, nullptr);
+    // The worker takes no lock and no heap memory: the event thread may run
+    // it (platform::start_interruptible_thread).
+    if (threads > 1 && table.chunks > 1) platform::start_interruptible_thread(&worker, run_worker, nullptr);
 }
 
 void write_response(float FS, double T, std::int32_t M, std::int32_t N, const design::TapTable& g) {

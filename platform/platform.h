@@ -223,12 +223,23 @@ struct Thread {
     void (*body)(void*) = nullptr;
     void* argument = nullptr;
     bool started = false;
+    bool on_event_thread = false;  // run by the event thread (below)
 };
 // Starts the thread with the system's default stack. Never throws: false
 // when the system cannot start one (no memory for its stack, a limit on
 // processes), and the caller does the work itself.
 bool start_thread(Thread* thread, void (*body)(void*), void* argument);
-// Waits for a started thread to end; nothing for one that never started.
+// As start_thread, for a body that takes no lock and no heap memory, so
+// that a console event may interrupt it anywhere: where the event thread
+// waits for events with nothing to do, it runs the body, and no thread is
+// created (creating one cost the program's thread about 0.2 ms here, the
+// event thread's wake-up a system call). An event that comes meanwhile
+// interrupts the body there and its handler runs on top of it, as it does
+// on the program's thread where there is no event thread. Otherwise, or
+// while the event thread runs another body, a thread of its own.
+bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument);
+// Waits for a started thread's body to end; nothing for one that never
+// started.
 void join_thread(Thread* thread);
 
 // Gives the calling thread a table of open handles of its own: a copy, in

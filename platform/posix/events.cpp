@@ -1,6 +1,9 @@
 // Console control events: interrupt (control-C), quit (control-BREAK) and
 // hang-up (the terminal went away, window-CLOSE) are taken by a thread of
-// their own, as a console system delivers its control events.
+// their own, as a console system delivers its control events. Between
+// events that thread may run one piece of work at a time
+// (platform::start_interruptible_thread); an event that comes meanwhile
+// interrupts the work.
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
@@ -13,6 +16,7 @@
 #include <atomic>
 
 #include "platform/platform.h"
+#include "platform/posix/event_thread.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
 #include "platform/posix/termination_signals.h"
@@ -25,8 +29,10 @@ namespace {
 // The event thread's stack. The handler composes its report in fixed
 // storage; what it keeps on the stack (the stack walk's frame list of about
 // 5 KiB, the traceback's program counters, a row, the unwinder's own frames)
-// stays well below this.
-constexpr std::size_t event_thread_stack = 64 * 1024;
+// stays well below 64 KiB, and so does a body of work (formatting a record,
+// a chunk of levels); the handler may run on top of one. Pages are taken as
+// the stack reaches them.
+constexpr std::size_t event_thread_stack = 256 * 1024;
 
 int event_of(int signal_number) {
     switch (signal_number) {
@@ -46,23 +52,60 @@ std::atomic<bool> event_taken{false};
 // The event thread's system thread id, once it runs; 0 before and without.
 std::atomic<pid_t> event_thread_id{0};
 
+// Without the thread: the handler runs as a signal handler on the program's
+// thread, on the alternate signal stack; and on the event thread while it
+// runs a body of work.
+void on_event_signal(int signal_number) {
+    event_taken.store(true);
+    event_handler(event_of(signal_number));
+}
+
+void install_event_signal_handlers() {
+    struct sigaction action{};
+    action.sa_handler = on_event_signal;
+    action.sa_flags = SA_ONSTACK;
+    action.sa_mask = event_signals;
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+}
+
+// Work for the event thread: the body is posted, then the thread woken by a
+// signal of its own, which it waits for with the events. A real-time signal
+// the C library does not use; blocked in every thread, and one sent from
+// outside finds no work posted and is dropped.
+int work_signal() { return SIGRTMIN + 4; }
+pthread_t event_thread;
+// True while the event thread waits with nothing to do, from its first wait.
+std::atomic<bool> event_thread_free{false};
+std::atomic<Thread*> posted_work{nullptr};
+std::atomic<bool> work_done{false};
+
+// The events interrupt the work: taken by the handler on this thread (the
+// only one that lets them through meanwhile) instead of by sigwait.
+void run_posted_work() {
+    Thread* work = posted_work.load();
+    ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
+    work->body(work->argument);
+    ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
+    work_done.store(true);
+}
+
 void* wait_for_events(void*) {
     event_thread_id.store(static_cast<pid_t>(::syscall(SYS_gettid)));
     run_anywhere();
+    sigset_t awaited = event_signals;
+    sigaddset(&awaited, work_signal());
+    event_thread_free.store(true);
     for (;;) {
         int signal_number = 0;
-        if (::sigwait(&event_signals, &signal_number) != 0) continue;
+        if (::sigwait(&awaited, &signal_number) != 0) continue;
+        if (signal_number == work_signal()) {
+            if (posted_work.load() != nullptr && !work_done.load()) run_posted_work();
+            continue;
+        }
         event_taken.store(true);
         event_handler(event_of(signal_number));
     }
     return nullptr;
-}
-
-// Without the thread: the handler runs as a signal handler on the program's
-// thread, on the alternate signal stack.
-void on_event_signal(int signal_number) {
-    event_taken.store(true);
-    event_handler(event_of(signal_number));
 }
 
 bool start_event_thread() {
@@ -79,6 +122,7 @@ bool start_event_thread() {
                    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
                    create_thread_without_termination(&thread, &attributes, wait_for_events, nullptr) == 0;
     ::pthread_attr_destroy(&attributes);
+    if (started) event_thread = thread;
     return started;
 }
 
@@ -105,9 +149,16 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
     fill_event_signals(&event_signals);
     ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
+    sigset_t work;
+    sigemptyset(&work);
+    sigaddset(&work, work_signal());
+    ::pthread_sigmask(SIG_BLOCK, &work, nullptr);
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
+    // The handlers serve the event thread while it runs work, and the
+    // program's thread where there is no event thread.
+    install_event_signal_handlers();
     if (start_event_thread()) {
         hand_over_own_events();
         return;
@@ -115,11 +166,6 @@ void install_console_event_handler(ConsoleEventHandler handler) {
 
     // No thread (no memory for its stack, a process limit): the events are
     // handled on the program's thread. Each blocks the others while it runs.
-    struct sigaction action{};
-    action.sa_handler = on_event_signal;
-    action.sa_flags = SA_ONSTACK;
-    action.sa_mask = event_signals;
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
     ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
 }
 
@@ -136,6 +182,25 @@ void move_event_thread_here() {
     CPU_ZERO(&just_here);
     CPU_SET(here, &just_here);
     ::syscall(SYS_sched_setaffinity, thread, sizeof just_here, &just_here);
+}
+
+bool run_on_event_thread(Thread* thread) {
+    bool free = true;
+    if (!event_thread_free.compare_exchange_strong(free, false)) return false;
+    work_done.store(false);
+    posted_work.store(thread);
+    if (::pthread_kill(event_thread, work_signal()) == 0) return true;
+    posted_work.store(nullptr);
+    event_thread_free.store(true);
+    return false;
+}
+
+// The body has usually ended long before (the dialogue joins its worker
+// after the last record): polled, as the response phase polls its chunks.
+void wait_for_event_thread_work() {
+    while (!work_done.load()) ::sched_yield();
+    posted_work.store(nullptr);
+    event_thread_free.store(true);
 }
 
 // A terminal that has hung up answers every request with EIO; a live one,

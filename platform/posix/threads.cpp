@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include "platform/platform.h"
+#include "platform/posix/event_thread.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/posix/thread_placement.h"
 
@@ -39,8 +40,24 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     return thread->started;
 }
 
+bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument) {
+    thread->body = body;
+    thread->argument = argument;
+    if (!run_on_event_thread(thread)) return start_thread(thread, body, argument);
+    thread->native = 0;
+    thread->on_event_thread = true;
+    thread->started = true;
+    return true;
+}
+
 void join_thread(Thread* thread) {
     if (!thread->started) return;
+    if (thread->on_event_thread) {
+        wait_for_event_thread_work();
+        thread->on_event_thread = false;
+        thread->started = false;
+        return;
+    }
     ::pthread_join(static_cast<pthread_t>(thread->native), nullptr);
     thread->started = false;
 }

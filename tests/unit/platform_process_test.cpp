@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -108,24 +109,32 @@ pid_t only_other_thread() {
     return count == 2 ? other : 0;
 }
 
+// In a child that has just installed the console event handler: the event
+// thread, once it runs anywhere (it starts away from the program's
+// processor and widens itself as it begins, right before its first wait),
+// given a moment more to reach that wait; 0 when none comes within 2 s.
+pid_t wait_for_event_thread() {
+    cpu_set_t process;
+    if (sched_getaffinity(0, sizeof process, &process) != 0) return 0;
+    for (int tries = 0; tries < 2000; ++tries) {
+        const pid_t found = only_other_thread();
+        cpu_set_t its;
+        if (found != 0 && sched_getaffinity(found, sizeof its, &its) == 0 && CPU_EQUAL(&its, &process)) {
+            usleep(10000);
+            return found;
+        }
+        usleep(1000);
+    }
+    return 0;
+}
+
 TEST(ConsoleEvents, MovedBesideTheEndingThreadStillReachTheHandler) {
     test_support::ChildOutcome outcome = test_support::run_in_child([] {
-        cpu_set_t process;
-        if (sched_getaffinity(0, sizeof process, &process) != 0) _exit(2);
         platform::install_console_event_handler([](int event) { _exit(10 + event); });
-        // The event thread once it runs anywhere (it starts away from this
-        // processor and widens itself as it begins): from then on only the
-        // move narrows it.
-        pid_t event_thread = 0;
-        cpu_set_t its;
-        for (int tries = 0; tries < 2000 && event_thread == 0; ++tries) {
-            const pid_t found = only_other_thread();
-            if (found != 0 && sched_getaffinity(found, sizeof its, &its) == 0 && CPU_EQUAL(&its, &process))
-                event_thread = found;
-            else
-                usleep(1000);
-        }
+        // From now on only the move narrows the event thread.
+        const pid_t event_thread = wait_for_event_thread();
         if (event_thread == 0) _exit(3);
+        cpu_set_t its;
         // This thread held still on its processor, so that "here" is one.
         cpu_set_t here;
         CPU_ZERO(&here);
@@ -138,6 +147,84 @@ TEST(ConsoleEvents, MovedBesideTheEndingThreadStillReachTheHandler) {
     });
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 10 + platform::control_c);
+}
+
+// The threads of the calling process.
+int thread_count() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    int count = 0;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+    return count;
+}
+
+// What a body of work saw: the system thread it ran on, and whether it may
+// end (until then it waits).
+struct Work {
+    std::atomic<pid_t> ran_on{0};
+    std::atomic<bool> may_end{false};
+};
+
+void note_thread_and_wait(void* record) {
+    Work& work = *static_cast<Work*>(record);
+    work.ran_on.store(static_cast<pid_t>(syscall(SYS_gettid)));
+    while (!work.may_end.load()) sched_yield();
+}
+
+// Waits (up to about 2 s) until the body has begun.
+bool began(const Work& work) {
+    for (int tries = 0; tries < 2000 && work.ran_on.load() == 0; ++tries) usleep(1000);
+    return work.ran_on.load() != 0;
+}
+
+TEST(InterruptibleThreads, RunOnTheEventThreadOneAtATimeAndJoin) {
+    test_support::ChildOutcome outcome = test_support::run_in_child([] {
+        platform::install_console_event_handler([](int) { _exit(9); });
+        const pid_t event_thread = wait_for_event_thread();
+        if (event_thread == 0) _exit(2);
+
+        static Work first;
+        static Work second;
+        platform::Thread first_thread;
+        platform::Thread second_thread;
+        if (!platform::start_interruptible_thread(&first_thread, note_thread_and_wait, &first)) _exit(3);
+        if (!began(first) || first.ran_on.load() != event_thread || thread_count() != 2) _exit(4);
+        // The event thread is busy: the next body gets a thread of its own.
+        if (!platform::start_interruptible_thread(&second_thread, note_thread_and_wait, &second)) _exit(5);
+        if (!began(second) || second.ran_on.load() == event_thread || thread_count() != 3) _exit(6);
+        first.may_end.store(true);
+        second.may_end.store(true);
+        platform::join_thread(&first_thread);
+        platform::join_thread(&second_thread);
+        // Free again once joined.
+        static Work third;
+        third.may_end.store(true);
+        platform::Thread third_thread;
+        if (!platform::start_interruptible_thread(&third_thread, note_thread_and_wait, &third)) _exit(7);
+        platform::join_thread(&third_thread);
+        if (third.ran_on.load() != event_thread) _exit(8);
+        _exit(0);
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(InterruptibleThreads, AConsoleEventInterruptsTheBodyAndReachesTheHandler) {
+    test_support::ChildOutcome outcome = test_support::run_in_child([] {
+        platform::install_console_event_handler([](int event) { _exit(10 + event); });
+        if (wait_for_event_thread() == 0) _exit(5);
+        static Work work;  // never allowed to end
+        platform::Thread thread;
+        if (!platform::start_interruptible_thread(&thread, note_thread_and_wait, &work)) _exit(2);
+        if (!began(work) || thread_count() != 2) _exit(3);
+        kill(getpid(), SIGQUIT);
+        platform::join_thread(&thread);
+        _exit(4);
+    });
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 10 + platform::control_break);
 }
 
 // The entry point's signal mask, written for the kernel, is exactly the set
