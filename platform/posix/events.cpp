@@ -47,6 +47,9 @@ int event_of(int signal_number) {
 
 ConsoleEventHandler event_handler = nullptr;
 sigset_t event_signals;
+// The event signals and the work signal (below): what the event thread
+// waits for, blocked in every thread.
+sigset_t awaited_signals;
 // Set as soon as an event has been taken, before its handler runs.
 std::atomic<bool> event_taken{false};
 // The event thread's system thread id, once it runs; 0 before and without.
@@ -73,7 +76,6 @@ void install_event_signal_handlers() {
 // the C library does not use; blocked in every thread, and one sent from
 // outside finds no work posted and is dropped.
 int work_signal() { return SIGRTMIN + 4; }
-pthread_t event_thread;
 // True while the event thread waits with nothing to do, from its first wait.
 std::atomic<bool> event_thread_free{false};
 std::atomic<Thread*> posted_work{nullptr};
@@ -92,12 +94,10 @@ void run_posted_work() {
 void* wait_for_events(void*) {
     event_thread_id.store(static_cast<pid_t>(::syscall(SYS_gettid)));
     run_anywhere();
-    sigset_t awaited = event_signals;
-    sigaddset(&awaited, work_signal());
     event_thread_free.store(true);
     for (;;) {
         int signal_number = 0;
-        if (::sigwait(&awaited, &signal_number) != 0) continue;
+        if (::sigwait(&awaited_signals, &signal_number) != 0) continue;
         if (signal_number == work_signal()) {
             if (posted_work.load() != nullptr && !work_done.load()) run_posted_work();
             continue;
@@ -122,7 +122,6 @@ bool start_event_thread() {
                    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
                    create_thread_without_termination(&thread, &attributes, wait_for_events, nullptr) == 0;
     ::pthread_attr_destroy(&attributes);
-    if (started) event_thread = thread;
     return started;
 }
 
@@ -148,11 +147,9 @@ void hand_over_own_events() {
 void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
     fill_event_signals(&event_signals);
-    ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
-    sigset_t work;
-    sigemptyset(&work);
-    sigaddset(&work, work_signal());
-    ::pthread_sigmask(SIG_BLOCK, &work, nullptr);
+    awaited_signals = event_signals;
+    sigaddset(&awaited_signals, work_signal());
+    ::pthread_sigmask(SIG_BLOCK, &awaited_signals, nullptr);
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
@@ -189,7 +186,8 @@ bool run_on_event_thread(Thread* thread) {
     if (!event_thread_free.compare_exchange_strong(free, false)) return false;
     work_done.store(false);
     posted_work.store(thread);
-    if (::pthread_kill(event_thread, work_signal()) == 0) return true;
+    // Free only once it runs: its id is known.
+    if (::syscall(SYS_tgkill, ::getpid(), event_thread_id.load(), work_signal()) == 0) return true;
     posted_work.store(nullptr);
     event_thread_free.store(true);
     return false;

@@ -211,17 +211,26 @@ TEST(InterruptibleThreads, RunOnTheEventThreadOneAtATimeAndJoin) {
     EXPECT_EQ(outcome.status, 0);
 }
 
+// A body that only an event may end: left alone for 2 s, it ends the
+// process with status 4.
+void note_thread_and_wait_for_an_event(void* record) {
+    Work& work = *static_cast<Work*>(record);
+    work.ran_on.store(static_cast<pid_t>(syscall(SYS_gettid)));
+    for (int tries = 0; tries < 2000; ++tries) usleep(1000);
+    _exit(4);
+}
+
 TEST(InterruptibleThreads, AConsoleEventInterruptsTheBodyAndReachesTheHandler) {
     test_support::ChildOutcome outcome = test_support::run_in_child([] {
         platform::install_console_event_handler([](int event) { _exit(10 + event); });
         if (wait_for_event_thread() == 0) _exit(5);
-        static Work work;  // never allowed to end
+        static Work work;
         platform::Thread thread;
-        if (!platform::start_interruptible_thread(&thread, note_thread_and_wait, &work)) _exit(2);
+        if (!platform::start_interruptible_thread(&thread, note_thread_and_wait_for_an_event, &work)) _exit(2);
         if (!began(work) || thread_count() != 2) _exit(3);
         kill(getpid(), SIGQUIT);
         platform::join_thread(&thread);
-        _exit(4);
+        _exit(6);
     });
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 10 + platform::control_break);
