@@ -64,19 +64,24 @@ function setDownloads(design) {
   }
 }
 
+// A line of the figures text: the name, padded with blanks to a column at
+// least two past the longest name, then the value. Names hold single blanks
+// only, so the first run of two or more ends the name.
+const FIGURE_LINE = /^(\S.*?) {2,}(\S.*)$/;
+
 function setFigures(design) {
   const body = document.querySelector('#figures tbody');
   body.replaceChildren();
   if (!design) return;
   for (const line of design.figuresText.split('\n')) {
-    const at = line.indexOf(':');
-    if (at < 0) continue;
+    if (line === '') continue;
+    const parts = FIGURE_LINE.exec(line) ?? [line, line, ''];
     const row = document.createElement('tr');
     const name = document.createElement('th');
     name.scope = 'row';
-    name.textContent = line.slice(0, at);
+    name.textContent = parts[1];
     const value = document.createElement('td');
-    value.textContent = line.slice(at + 1).trim();
+    value.textContent = parts[2];
     row.append(name, value);
     body.append(row);
   }

@@ -1,5 +1,5 @@
 // The native build's answers for a design: the dialogue program's three
-// files, and `rrc figures --json`, each run in a temporary directory.
+// files (run in a temporary directory), and `rrc figures`.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,6 +27,15 @@ export function figuresJson(rrc, [fs, m, l, alpha]) {
   const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha, '--json']);
   if (run.status !== 0) throw new Error(`rrc figures exited with ${run.status}: ${run.stderr}`);
   return JSON.parse(run.stdout.toString('latin1'));
+}
+
+// `rrc figures` for the design: its lines for people, without their ends.
+export function figuresLines(rrc, [fs, m, l, alpha]) {
+  const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha]);
+  if (run.status !== 0) throw new Error(`rrc figures exited with ${run.status}: ${run.stderr}`);
+  const lines = run.stdout.toString('utf8').split('\n');
+  if (lines.pop() !== '') throw new Error('rrc figures: the last line has no end');
+  return lines;
 }
 
 // Where two byte strings first differ, for a readable failure.

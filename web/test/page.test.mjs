@@ -1,6 +1,7 @@
 // The page in Debian's chromium, headless, driven by playwright-core: the
-// files and figures of five designs against the native build, a refused
-// value, the plots, a phone-sized window, and a screenshot.
+// files, the figures and the figures table of five designs against the
+// native build, a refused value, the plots, a phone-sized window, and a
+// screenshot.
 //
 // RRC_SITE: the built site; RRCDESIGN: the native dialogue program; RRC:
 // the native rrc (its figures are compared when it exists); RRC_OUT: where
@@ -14,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import { LARGEST, PAGE_DESIGNS, TYPICAL, label } from './designs.mjs';
-import { dialogueFiles, figuresJson, firstDifference } from './native.mjs';
+import { dialogueFiles, figuresJson, figuresLines, firstDifference } from './native.mjs';
 
 const site = process.env.RRC_SITE;
 const rrcdesign = process.env.RRCDESIGN;
@@ -100,6 +101,33 @@ test('five designs: the files equal the native bytes, the figures rrc figures --
     await page.close();
   }
   if (!rrc) t.diagnostic('figures not compared: no native rrc');
+});
+
+test('the figures table: one row per line of rrc figures, its name and its value', async (t) => {
+  if (!rrc) {
+    t.skip('no native rrc');
+    return;
+  }
+  for (const values of PAGE_DESIGNS) {
+    const page = await openDesign(values);
+    const rows = await page.$$eval('#figures tbody tr', (trs) => trs.map((tr) =>
+      Array.from(tr.cells, (cell) => ({ tag: cell.tagName, text: cell.textContent }))));
+    const lines = figuresLines(rrc, values);
+    assert.equal(rows.length, lines.length, `${label(values)}: ${rows.length} rows for ${lines.length} figures`);
+    rows.forEach((cells, i) => {
+      const where = `${label(values)}, row ${i + 1}`;
+      assert.deepEqual(cells.map((c) => c.tag), ['TH', 'TD'], where);
+      const [name, value] = cells.map((c) => c.text);
+      const line = lines[i];
+      // The line is the name, a run of blanks, and the value.
+      assert.ok(name.length > 0 && value.length > 0, `${where}: "${name}" "${value}"`);
+      assert.ok(line.startsWith(name) && line.endsWith(value), `${where}: "${name}" "${value}" from "${line}"`);
+      assert.match(line.slice(name.length, line.length - value.length), /^ {2,}$/, where);
+    });
+    assert.deepEqual(page.problems, []);
+    t.diagnostic(`${label(values)}: ${rows.length} figures, equal`);
+    await page.close();
+  }
 });
 
 test('the download links give the files\' bytes', async () => {
