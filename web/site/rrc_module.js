@@ -8,7 +8,13 @@ export const FIELDS = ['fs', 'm', 'l', 'alpha'];
 const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5 };
 const STATUS = { designed: 0, refused: 1, outOfMemory: 2 };
 
-// bytes as a string of the same length, one character per byte
+// The module's texts for people (its messages, which quote what was typed,
+// and the figures) are UTF-8.
+const utf8 = new TextDecoder('utf-8');
+export const bytesToText = (bytes) => utf8.decode(bytes);
+
+// bytes as a string of the same length, one character per byte: the files,
+// whose exact bytes the page offers
 export function bytesToString(bytes) {
   let text = '';
   for (let i = 0; i < bytes.length; i += 8192) {
@@ -46,7 +52,7 @@ export class RrcModule {
     });
     const status = e.rrc_design();
     if (status === STATUS.outOfMemory) throw new Error('the design module ran out of memory');
-    const message = bytesToString(this.text(TEXT.message));
+    const message = bytesToText(this.text(TEXT.message));
     if (status === STATUS.refused) {
       return { refused: { field: FIELDS[e.rrc_refused_field()], message } };
     }
@@ -68,8 +74,8 @@ export class RrcModule {
           subfilters: this.text(TEXT.subfilters),
           response: this.text(TEXT.response),
         },
-        figuresJson: bytesToString(this.text(TEXT.figuresJson)),
-        figuresText: bytesToString(this.text(TEXT.figuresText)),
+        figuresJson: bytesToText(this.text(TEXT.figuresJson)),
+        figuresText: bytesToText(this.text(TEXT.figuresText)),
       },
     };
   }

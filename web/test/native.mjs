@@ -38,6 +38,13 @@ export function figuresLines(rrc, [fs, m, l, alpha]) {
   return lines;
 }
 
+// The line on which `rrc figures` refuses the design, decoded as UTF-8.
+export function figuresRefusal(rrc, [fs, m, l, alpha]) {
+  const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha]);
+  if (run.status !== 2) throw new Error(`rrc figures exited with ${run.status}, not 2`);
+  return run.stderr.toString('utf8').replace(/\n$/, '');
+}
+
 // Where two byte strings first differ, for a readable failure.
 export function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);

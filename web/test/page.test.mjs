@@ -1,7 +1,7 @@
 // The page in Debian's chromium, headless, driven by playwright-core: the
 // files, the figures and the figures table of five designs against the
-// native build, a refused value, the plots, a phone-sized window, and a
-// screenshot.
+// native build, refused values (non-ASCII ones too), the plots, a
+// phone-sized window, and a screenshot.
 //
 // RRC_SITE: the built site; RRCDESIGN: the native dialogue program; RRC:
 // the native rrc (its figures are compared when it exists); RRC_OUT: where
@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import { LARGEST, PAGE_DESIGNS, TYPICAL, label } from './designs.mjs';
-import { dialogueFiles, figuresJson, figuresLines, firstDifference } from './native.mjs';
+import { dialogueFiles, figuresJson, figuresLines, figuresRefusal, firstDifference } from './native.mjs';
 
 const site = process.env.RRC_SITE;
 const rrcdesign = process.env.RRCDESIGN;
@@ -173,6 +173,36 @@ test('a value typed from the keyboard: refused, then corrected', async () => {
     assert.equal(await error.textContent(), '');
     assert.equal(await page.locator('a[download]').count(), 3);
   }
+  await page.close();
+});
+
+test('non-ASCII text in a value: the message quotes it as typed', async () => {
+  const page = await openDesign(TYPICAL);
+  // Two-, three- and four-byte UTF-8, in each field.
+  const cases = [
+    { field: 'fs', text: '２４００' },
+    { field: 'm', text: '4½' },
+    { field: 'l', text: '८' },
+    { field: 'alpha', text: 'α=0.25😀' },
+  ];
+  for (const { field, text } of cases) {
+    const good = await page.inputValue(`#${field}`);
+    await page.fill(`#${field}`, text);
+    await page.click('#design');
+    await page.waitForFunction(() => window.rrc.files() === null);
+    const message = await page.textContent(`#${field}-error`);
+    assert.ok(message.includes(`'${text}'`), `${field}: "${message}" does not quote '${text}'`);
+    if (rrc) {
+      const values = TYPICAL.slice();
+      values[['fs', 'm', 'l', 'alpha'].indexOf(field)] = text;
+      const option = { fs: '--fs', m: '-m', l: '-l', alpha: '--alpha' }[field];
+      assert.equal(`rrc: ${option}: ${message}`, figuresRefusal(rrc, values), field);
+    }
+    await page.fill(`#${field}`, good);
+    await page.click('#design');
+    await page.waitForFunction(() => window.rrc.files() !== null);
+  }
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
