@@ -15,6 +15,7 @@ themselves).
 """
 
 import math
+import sys
 
 import numpy
 
@@ -30,6 +31,28 @@ EYE_POINTS_PER_SYMBOL = 32
 EYE_SYMBOLS = 400
 
 _GOLDEN = (math.sqrt(5.0) - 1.0) / 2.0
+
+# The smallest FS whose refinement width BISECTION_WIDTH*FS is a normal
+# double; below it the searches on H could not narrow their brackets to it.
+SMALLEST_FS = sys.float_info.min / BISECTION_WIDTH
+
+
+def scale_problem(m, fs, alpha):
+    """Why M, FS and ALPHA (None when unknown) give no finite figure:
+    ("fs" or "alpha", the reason), or None when they do.
+
+    The figures scale with FS, from the refinement width BISECTION_WIDTH*FS
+    up to M*FS, the period of H that the dense grid spans; the zoom panel
+    reaches 1.5*(1 + |ALPHA|)*FS/2, checked with its factor 2 to spare for
+    the axes' margins."""
+    if not fs >= SMALLEST_FS:
+        return "fs", (f"below {SMALLEST_FS!r}, where the refinement width {BISECTION_WIDTH:g}*FS "
+                      "is no longer a normal double")
+    if not math.isfinite(m * fs):
+        return "fs", f"M*FS = {m} * {fs!r} is beyond the largest double"
+    if alpha is not None and not math.isfinite(1.5 * (1.0 + abs(alpha)) * fs):
+        return "alpha", f"1.5*(1 + |ALPHA|)*FS with FS = {fs!r} is beyond the largest double"
+    return None
 
 
 class Figure:

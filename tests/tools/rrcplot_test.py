@@ -226,13 +226,58 @@ class Errors(unittest.TestCase):
                                      r"python3-numpy and python3-matplotlib \(No module named '\w+'\)\n$")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "n.png")))
 
-    def test_a_wrong_command_line_is_status_2(self):
-        for arguments in ([self.list_path], [self.list_path, self.response_path, "-o", "x.jpg"],
-                          [self.list_path, self.response_path, "--fs", "0"]):
-            with self.subTest(arguments=arguments):
-                status, out, err = rrcplot(*arguments)
-                self.assertEqual(status, 2)
-                self.assertIn("usage: rrcplot", err)
+    def test_refusals_are_one_line_with_status_1_for_a_file_and_2_for_an_option(self):
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        smallest_fs = runpy.run_path(os.path.join(os.path.dirname(RRCPLOT), "rrc_drawing.py"))["SMALLEST_FS"]
+        largest_list, largest_response = LargestDesign.files()
+        longer_list, longer_response = (self.one_byte_more(path) for path in (largest_list, largest_response))
+        files = [self.list_path, self.response_path]
+        cases = [
+            # name, arguments, status, the line after "rrcplot: "
+            ("a directory", [self.dir, self.response_path], 1,
+             re.escape(self.dir) + r": a directory, not a regular file \(the list file\)"),
+            ("a FIFO without a writer", [fifo, self.response_path], 1, r".*fifo: a FIFO, not a regular file"),
+            ("/dev/zero", [self.list_path, "/dev/zero"], 1,
+             r"/dev/zero: a character device, not a regular file \(the response file\)"),
+            ("a list file longer than the largest design's", [longer_list, largest_response], 1,
+             r".*: 51251 bytes, more than the 51250 of the largest design's list file \(M\*L = 512\)"),
+            ("a response file longer than the largest design's", [largest_list, longer_response], 1,
+             r".*: 210167 bytes, more than the 210166 of the largest design's response file"),
+            ("an FS whose M*FS overflows", [*files, "--fs", "1e308"], 2,
+             r"--fs 1e\+308: M\*FS = 4 \* 1e\+308 is beyond the largest double"),
+            ("an FS below the smallest", [*files, "--fs", repr(smallest_fs * (1 - 1e-15))], 2,
+             r"--fs [0-9.e-]+: below 2\.2\d*e-299, where the refinement width"),
+            ("an ALPHA whose band overflows", [*files, "--alpha", "-1e306"], 2,
+             r"--alpha -1e\+306: 1\.5\*\(1 \+ \|ALPHA\|\)\*FS with FS = 2400\.0 is beyond the largest double"),
+            ("FS 0", [*files, "--fs", "0"], 2, r"--fs must be above 0"),
+            ("FS not a number", [*files, "--fs", "abc"], 2, r"argument --fs: invalid float value: 'abc'"),
+            ("an unknown option", [*files, "--bogus"], 2, r"unrecognized arguments: --bogus"),
+            ("one file", [self.list_path], 2, r"the following arguments are required: RESPONSE_FILE"),
+            ("a JPEG", [*files, "-o", "x.jpg"], 2, r"-o x\.jpg: the image must end in \.png or \.svg"),
+        ]
+        out_png = os.path.join(self.dir, "r.png")
+        for name, arguments, expected_status, line in cases:
+            with self.subTest(name):
+                if "-o" not in arguments:
+                    arguments = [*arguments, "-o", out_png]
+                run = subprocess.run([RRCPLOT, *arguments], capture_output=True, text=True, timeout=60, check=False)
+                self.assertEqual((run.returncode, run.stdout), (expected_status, ""), run.stderr)
+                self.assertRegex(run.stderr, "^rrcplot: " + line)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertFalse(os.path.exists(out_png))
+        # The smallest FS is drawn, and its searches end.
+        status, out, err = rrcplot(*files, "--fs", repr(smallest_fs), "-o", out_png)
+        self.assertEqual(status, 0, err)
+        self.assertIn(f"FS: {smallest_fs:.7g} (given)", out)
+
+    def one_byte_more(self, path):
+        with open(path, "rb") as stream:
+            data = stream.read()
+        longer = os.path.join(self.dir, "longer_" + os.path.basename(path))
+        with open(longer, "wb") as stream:
+            stream.write(data + b" ")
+        return longer
 
     def test_taps_of_another_pulse_leave_alpha_unknown(self):
         # Every tap doubled: no ALPHA gives the centre tap and the others.
@@ -264,6 +309,39 @@ class Errors(unittest.TestCase):
         status, out, err = rrcplot(list_path, response_path, "--fs", "2400", "-o", os.path.join(self.dir, "s.png"))
         self.assertEqual(status, 0, err)
         self.assertIn("peak ISI: none", out)
+
+
+class LargestDesign(unittest.TestCase):
+    """The caps on the files follow the design library's limit: its largest
+    design's files are read whole, one byte more is refused (Errors)."""
+
+    scratch = None
+
+    @classmethod
+    def files(cls):
+        if cls.scratch is None:
+            cls.scratch = tempfile.TemporaryDirectory()
+            cls.paths = design(cls.scratch.name, 2400, 16, 32, 0.25, stem="largest")
+        return cls.paths
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.scratch is not None:
+            cls.scratch.cleanup()
+
+    def test_the_caps_are_the_largest_design_files(self):
+        source = os.path.dirname(os.path.dirname(RRCPLOT))
+        with open(os.path.join(source, "design", "tap_table.h"), encoding="utf-8") as stream:
+            limit = int(re.search(r"max_tap_index = (\d+);", stream.read()).group(1))
+        script = runpy.run_path(RRCPLOT, run_name="rrcplot_module")
+        self.assertEqual(script["LARGEST_N"], limit)
+        list_path, response_path = self.files()
+        sizes = {"list file": os.path.getsize(list_path), "response file": os.path.getsize(response_path)}
+        self.assertEqual(script["LARGEST_FILE"], sizes)
+        os.environ["MPLCONFIGDIR"] = self.scratch.name
+        status, out, err = rrcplot(list_path, response_path, "-o", os.path.join(self.scratch.name, "l.png"))
+        self.assertEqual(status, 0, err)
+        self.assertIn(f"L: 32 ({2 * limit + 1} taps)", out)
 
 
 class Reading(unittest.TestCase):
