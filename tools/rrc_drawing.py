@@ -249,19 +249,22 @@ def eye_openings(taps, m):
 
 def eye_traces(taps, m, seed):
     """Traces of two symbol periods each, centred on symbol instants, of
-    random +-1 symbols shaped by the taps and filtered by them again."""
+    random +-1 symbols shaped by the taps and filtered by them again: one
+    trace for each of EYE_SYMBOLS symbols, with the symbols that the pair
+    reaches on either side drawn too, however long the pair."""
     values, u = interpolated_pair(taps, m)
     period = m * u
+    span = len(values) // period + 1
+    count = EYE_SYMBOLS + 2 * span
     rng = numpy.random.default_rng(seed)
-    symbols = rng.choice((-1.0, 1.0), EYE_SYMBOLS)
-    impulses = numpy.zeros(EYE_SYMBOLS * period)
+    symbols = rng.choice((-1.0, 1.0), count)
+    impulses = numpy.zeros(count * period)
     impulses[::period] = symbols
     signal = numpy.convolve(impulses, values)
     delay = (len(values) - 1) // 2
-    span = len(values) // period + 1
     time = numpy.arange(-period, period + 1) / period
     traces = []
-    for k in range(span, EYE_SYMBOLS - span):
+    for k in range(span, span + EYE_SYMBOLS):
         start = delay + k * period - period
         traces.append(signal[start:start + 2 * period + 1] / values[delay])
     return time, traces

@@ -335,13 +335,20 @@ class LargestDesign(unittest.TestCase):
             limit = int(re.search(r"max_tap_index = (\d+);", stream.read()).group(1))
         script = runpy.run_path(RRCPLOT, run_name="rrcplot_module")
         self.assertEqual(script["LARGEST_N"], limit)
-        list_path, response_path = self.files()
-        sizes = {"list file": os.path.getsize(list_path), "response file": os.path.getsize(response_path)}
-        self.assertEqual(script["LARGEST_FILE"], sizes)
+        self.files()
         os.environ["MPLCONFIGDIR"] = self.scratch.name
-        status, out, err = rrcplot(list_path, response_path, "-o", os.path.join(self.scratch.name, "l.png"))
-        self.assertEqual(status, 0, err)
-        self.assertIn(f"L: 32 ({2 * limit + 1} taps)", out)
+        # The other corner, one sample per symbol: the longest matched pair,
+        # which reaches far more than the eye's 400 symbols.
+        longest = design(self.scratch.name, 2400, 1, limit, 0.25, stem="longest")
+        for (list_path, response_path), l in ((self.paths, 32), (longest, limit)):
+            with self.subTest(L=l):
+                sizes = {"list file": os.path.getsize(list_path), "response file": os.path.getsize(response_path)}
+                self.assertEqual(script["LARGEST_FILE"], sizes)
+                svg = os.path.join(self.scratch.name, "l.svg")
+                status, out, err = rrcplot(list_path, response_path, "-o", svg)
+                self.assertEqual(status, 0, err)
+                self.assertIn(f"L: {l} ({2 * limit + 1} taps)", out)
+                self.assertEqual(ElementTree.parse(svg).getroot().tag, "{http://www.w3.org/2000/svg}svg")
 
 
 class Reading(unittest.TestCase):
