@@ -139,7 +139,9 @@ public:
         const std::int64_t workers = std::min<std::int64_t>(jobs, designs);
         window_ = std::make_unique<RowWindow>(std::move(plan), slots_per_worker * std::max<std::int64_t>(workers, 1));
         // As many workers as the system gives; with none, Python's thread
-        // computes each row itself.
+        // computes each row itself. Reserved first, so that starting a
+        // thread is the only step that can fail once one runs.
+        workers_.reserve(static_cast<std::size_t>(workers));
         for (std::int64_t w = 0; w < workers; ++w) {
             try {
                 workers_.emplace_back([window = window_.get()] { window->work(); });
