@@ -117,6 +117,7 @@ enum class Status {
     ok,
     refused,        // the values fail check_values; nothing computed
     out_of_memory,  // the working storage could not be had
+    stopped,        // given up at the caller's request; nothing computed
 };
 
 // A design on the heap, or null when there is no memory for it. Its contents

@@ -223,8 +223,10 @@ double amplitude_at(std::span<const double> taps, double T, std::int32_t M, doub
     return response.amplitude(f);
 }
 
-Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
-                       Figures& out) {
+namespace {
+
+Status figures_unless_stopped(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L,
+                              float ALPHA, const std::atomic<bool>* stop, Figures& out) {
     const std::unique_ptr<Scratch> scratch(new (std::nothrow) Scratch);
     if (!scratch) return Status::out_of_memory;
     Figures figures;
@@ -249,7 +251,10 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
     scan.top = top;
     scan.count = 5 * scan_points_per_grid_step * figures.taps;
     scan.level = scratch->level;
-    for (std::int64_t i = 0; i <= scan.count; ++i) scan.level[i] = response.level(scan.frequency(i));
+    for (std::int64_t i = 0; i <= scan.count; ++i) {
+        if (stop && i % stop_check_points == 0 && stop->load(std::memory_order_relaxed)) return Status::stopped;
+        scan.level[i] = response.level(scan.frequency(i));
+    }
 
     const double stop_edge = (1.0 + alpha) * fs / 2.0;
     figures.minus3db_frequency = minus3db(scan, response, fs);
@@ -259,6 +264,18 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
     intersymbol_interference(taps, N, M, figures);
     out = figures;
     return Status::ok;
+}
+
+}  // namespace
+
+Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
+                       Figures& out) {
+    return figures_unless_stopped(taps, FS, T, M, L, ALPHA, nullptr, out);
+}
+
+Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
+                       const std::atomic<bool>& stop, Figures& out) {
+    return figures_unless_stopped(taps, FS, T, M, L, ALPHA, &stop, out);
 }
 
 Status compute_figures(const Design& design, Figures& out) {

@@ -15,6 +15,7 @@
 // golden-section search between its neighbours, to within 1e-9 FS.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -69,6 +70,15 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
 
 // The same for a computed design.
 Status compute_figures(const Design& design, Figures& out);
+
+// The same, for work that may be called off: `stop` is read every
+// stop_check_points points of the scan, which is the bulk of the work (80
+// checks for the largest N), so the largest design gives up within about an
+// eightieth of its time. ok, out_of_memory, or stopped once `stop` is seen
+// true (out unchanged). The figures are those of compute_figures.
+inline constexpr std::int64_t stop_check_points = 1024;
+Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
+                       const std::atomic<bool>& stop, Figures& out);
 
 // The amplitude H(f) and the level at f, as defined above (exposed for the
 // tests and the benchmarks).

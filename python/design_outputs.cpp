@@ -90,31 +90,45 @@ design::Figures figures_for(std::span<const double> taps, const design::Paramete
     return figures;
 }
 
+// As rrc's --frac, --rounding and --overflow, each needs bits: given
+// without it, it is refused rather than ignored.
+void refuse_without_bits(std::optional<int> frac, const std::optional<std::string>& rounding,
+                         const std::optional<std::string>& overflow) {
+    if (frac) throw py::value_error("frac needs bits");
+    if (rounding) throw py::value_error("rounding needs bits");
+    if (overflow) throw py::value_error("overflow needs bits");
+}
+
 py::dict figures_of(const design::Design& d, std::optional<int> bits, std::optional<int> frac,
-                    const std::string& rounding) {
+                    const std::optional<std::string>& rounding) {
     if (!bits) {
-        if (frac) throw py::value_error("frac needs bits");
+        refuse_without_bits(frac, rounding, std::nullopt);
         return parse_json(design::figures_json(figures_for(d.taps(), d.parameters)));
     }
-    const ex::QuantiseRequest request = checked_request(*bits, frac, rounding, "saturate");
+    const ex::QuantiseRequest request = checked_request(*bits, frac, rounding.value_or("nearest-even"), "saturate");
     ex::QuantisedFigures figures;
     if (ex::compute_quantised_figures(d, request, figures) != design::Status::ok) no_memory();
     return parse_json(ex::quantised_figures_json(figures));
 }
 
+// In rrc export's order: the names of format and layout, the quantisation
+// options, the combination, the name; then the quantisation itself.
 py::bytes export_of(const design::Design& d, const std::string& format, std::optional<int> bits,
-                    std::optional<int> frac, const std::string& rounding, const std::string& overflow,
-                    const std::string& layout, const std::string& name) {
+                    std::optional<int> frac, const std::optional<std::string>& rounding,
+                    const std::optional<std::string>& overflow, const std::string& layout, const std::string& name) {
     const auto chosen_format = ex::format_from_name(format);
     if (!chosen_format) throw py::value_error("unknown format '" + format + "'");
     const auto chosen_layout = ex::layout_from_name(layout);
     if (!chosen_layout) throw py::value_error("layout must be direct or polyphase, not '" + layout + "'");
+    if (!bits) refuse_without_bits(frac, rounding, overflow);
+    const std::string chosen_rounding = rounding.value_or("nearest-even");
+    const std::string chosen_overflow = overflow.value_or("error");
+    if (bits) checked_request(*bits, frac, chosen_rounding, chosen_overflow);
     if (const auto reason = ex::combination_refusal(*chosen_format, *chosen_layout, bits.has_value()))
         throw py::value_error(*reason);
     if (const auto reason = ex::name_refusal(name)) throw py::value_error(*reason);
-    if (frac && !bits) throw py::value_error("frac needs bits");
     std::optional<ex::Quantised> q;
-    if (bits) q = quantised(d, *bits, frac, rounding, overflow);
+    if (bits) q = quantised(d, *bits, frac, chosen_rounding, chosen_overflow);
     ex::ExportRequest request;
     request.design = {d.parameters.FS, d.parameters.M, d.parameters.L, d.parameters.ALPHA};
     request.taps = d.taps();
@@ -157,12 +171,12 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "Writes the three files, byte for byte those the rrcdesign dialogue writes for the same values.")
         .def(
             "figures",
-            [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac, const std::string& rounding) {
-                return figures_of(*self.value, bits, frac, rounding);
-            },
-            py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = "nearest-even",
+            [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac,
+               const std::optional<std::string>& rounding) { return figures_of(*self.value, bits, frac, rounding); },
+            py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = py::none(),
             "The design's figures: the keys and values of `rrc figures --json`. With bits, the figures of "
-            "the quantised taps q/2^F under 'quantised', with quantisation_snr_db and max_error_lsb.")
+            "the quantised taps q/2^F under 'quantised', with quantisation_snr_db and max_error_lsb; frac "
+            "and rounding (default nearest-even) need bits.")
         .def(
             "quantize",
             [](const DesignObject& self, int bits, std::optional<int> frac, const std::string& rounding,
@@ -181,15 +195,16 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
         .def(
             "export",
             [](const DesignObject& self, const std::string& format, std::optional<int> bits, std::optional<int> frac,
-               const std::string& rounding, const std::string& overflow, const std::string& layout,
-               const std::string& name) {
+               const std::optional<std::string>& rounding, const std::optional<std::string>& overflow,
+               const std::string& layout, const std::string& name) {
                 return export_of(*self.value, format, bits, frac, rounding, overflow, layout, name);
             },
             py::arg("format"), py::kw_only(), py::arg("bits") = py::none(), py::arg("frac") = py::none(),
-            py::arg("rounding") = "nearest-even", py::arg("overflow") = "error", py::arg("layout") = "direct",
+            py::arg("rounding") = py::none(), py::arg("overflow") = py::none(), py::arg("layout") = "direct",
             py::arg("name") = std::string(ex::default_name),
             "The bytes of `rrc export --format FORMAT` with the same options: csv, json, npy, c, and with "
-            "bits also coe, mif, vhdl, sv and hex.");
+            "bits also coe, mif, vhdl, sv and hex. frac, rounding (default nearest-even) and overflow "
+            "(default error) need bits, as in rrc.");
 }
 
 }  // namespace rrcpy

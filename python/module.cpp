@@ -24,11 +24,5 @@ PYBIND11_MODULE(_core, module) {
         "excess bandwidth alpha. A float is rounded once to single precision; an int or a str is "
         "read by rrc's grammar (design('2400.1', ...) is rrc design --fs 2400.1). Raises "
         "ValueError for a refused value, TypeError for a wrong type.");
-    module.def("sweep", &rrcpy::sweep, py::arg("fs"), py::arg("m"), py::arg("l"), py::arg("alpha"),
-               py::arg("jobs") = py::none(),
-               "sweep(fs, m, l, alpha, jobs=None) -> list[dict]\n\n"
-               "The figures of every combination of m, l and alpha, the rows of rrc sweep in its order "
-               "(m outermost, then l, then alpha; m*l > 512 left out). Each of m, l, alpha is a str in "
-               "rrc's list grammar ('4,8' or '0:1:0.05'), one value, or a sequence of values. Computed on "
-               "`jobs` threads (default: the number of processors) with the GIL released.");
+    rrcpy::bind_sweep(module);
 }

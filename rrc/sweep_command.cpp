@@ -26,7 +26,7 @@ namespace rrc {
 
 namespace {
 
-constexpr std::int32_t most_jobs = 256;
+constexpr std::int32_t most_jobs = design::max_jobs;
 // Rows in flight per job.
 constexpr std::int64_t slots_per_job = 16;
 

@@ -8,11 +8,15 @@ the environment.
 import ast
 import concurrent.futures
 import fractions
+import itertools
 import json
 import math
 import os
 import pathlib
+import signal
 import subprocess
+import sys
+import time
 
 import numpy
 import pytest
@@ -208,6 +212,126 @@ def test_sweep_rows_do_not_depend_on_jobs():
     assert [(row["m"], row["l"], row["alpha"]) for row in one[:4]] == [(2, 4, 0.0), (2, 4, 0.5), (2, 4, 1.0),
                                                                      (2, 8, 0.0)]
     assert rrcdesign.sweep(2400.0, 64, "8,9", 0.25) == rrcdesign.sweep(2400.0, 64, 8, 0.25)  # 64*9 > 512
+    # One row at a time, on any number of threads (more than the rows, or
+    # fewer than their window), the same rows in the same order.
+    for jobs in (1, 3, 256):
+        assert list(rrcdesign.sweep_rows(2400.0, (m for m in (2, 4)), range(4, 13, 4), "0:1:0.5", jobs=jobs)) == one
+    assert list(rrcdesign.sweep_rows(2400.0, 64, 9, 0.25)) == []  # every combination left out
+    rows = rrcdesign.sweep_rows(2400.0, 4, "1:128:1", "0:1:0.25", jobs=2)
+    first = next(rows)
+    assert (first["m"], first["l"], first["alpha"]) == (4, 1, 0.0)
+    rows.close()  # stops the threads; no row follows
+    assert list(rows) == []
+
+
+def pulled(values, log):
+    """The values, each noted in `log` as it is taken."""
+    for value in values:
+        log.append(value)
+        yield value
+
+
+SWEEP = (2400.0, 4, 8, 0.25)
+ENDLESS = "endless"  # replaced by a counted endless iterator
+
+
+@pytest.mark.parametrize("function", ["sweep", "sweep_rows"])
+@pytest.mark.parametrize("changed, error, message", [
+    ({"m": b"\x04\x08"}, TypeError, "-m must be a str, a value or an iterable of values, not bytes"),
+    ({"alpha": bytearray(b"0")}, TypeError, "--alpha must be a str, a value or an iterable of values, not bytearray"),
+    ({"l": [8, b"8"]}, TypeError, "-l values must be ints or strs, not bytes"),
+    ({"m": 4.0}, TypeError, "-m values must be ints or strs, not float"),
+    ({"l": range(1, 100002)}, ValueError, "-l: more than 100000 values"),
+    ({"alpha": ENDLESS}, ValueError, "--alpha: more than 100000 values"),
+    ({"m": "1:512:1", "l": "1:512:1", "alpha": "0:1:0.01"}, ValueError,
+     "--alpha: the sweep has more than 10000000 combinations"),
+    ({"m": [4, 0]}, ValueError, "-m: M must be at least 1"),
+    ({"jobs": 0}, ValueError, "jobs must lie within [1, 256]"),
+    ({"jobs": 257}, ValueError, "jobs must lie within [1, 256]"),
+    ({"jobs": 2**70}, ValueError, "jobs must lie within [1, 256]"),
+    ({"jobs": True}, TypeError, "jobs must be an int or None, not bool"),
+    ({"jobs": "2"}, TypeError, "jobs must be an int or None, not str"),
+])
+def test_sweep_refusals(function, changed, error, message):
+    arguments = dict(zip(("fs", "m", "l", "alpha"), SWEEP)) | changed
+    taken = []
+    if arguments["alpha"] is ENDLESS:
+        arguments["alpha"] = pulled(itertools.count(), taken)
+    with pytest.raises(error) as raised:
+        getattr(rrcdesign, function)(**arguments)  # sweep_rows refuses when called, before any row
+    assert str(raised.value) == message
+    if changed.get("alpha") is ENDLESS:
+        assert len(taken) == 100001  # read to one past the cap, no further
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda d: d.export("csv", frac=3), "frac needs bits"),
+    (lambda d: d.export("json", rounding="floor"), "rounding needs bits"),
+    (lambda d: d.export("c", overflow="saturate"), "overflow needs bits"),
+    (lambda d: d.figures(rounding="nearest-even"), "rounding needs bits"),
+    (lambda d: d.figures(frac=0), "frac needs bits"),
+])
+def test_quantisation_options_need_bits(call, message):
+    with pytest.raises(ValueError) as raised:
+        call(rrcdesign.design(*SWEEP))
+    assert str(raised.value) == message
+
+
+INTERRUPTED_SWEEP = """
+import json, os, sys, time
+import rrcdesign
+
+threads = len(os.listdir("/proc/self/task"))
+print("started", flush=True)
+try:
+    if sys.argv[1] == "sweep":
+        rrcdesign.sweep(2400.0, 16, 32, "0:1:0.0001", jobs=8)
+    else:
+        for row in rrcdesign.sweep_rows(2400.0, 16, 32, "0:1:0.0001", jobs=8):
+            pass
+except KeyboardInterrupt:
+    caught = time.monotonic()
+    print(json.dumps({"caught": caught, "threads": len(os.listdir("/proc/self/task")), "before": threads}))
+"""
+
+
+@pytest.mark.parametrize("function", ["sweep", "sweep_rows"])
+def test_control_c_stops_a_sweep_at_once(tmp_path, function):
+    # The largest designs (M*L = 512), the slowest for the threads to give
+    # up; 0.3 s after the sweep starts, they are all busy.
+    script = tmp_path / "interrupted.py"
+    script.write_text(INTERRUPTED_SWEEP)
+    child = subprocess.Popen([sys.executable, str(script), function], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "started\n"
+        time.sleep(0.3)
+        sent = time.monotonic()  # CLOCK_MONOTONIC: the same clock in both processes
+        child.send_signal(signal.SIGINT)
+        printed, _ = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert child.returncode == 0
+    outcome = json.loads(printed)
+    assert outcome["caught"] - sent < 0.5
+    assert outcome["threads"] == outcome["before"]  # every worker joined
+
+
+def resident_bytes():
+    return int(pathlib.Path("/proc/self/statm").read_text().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_sweep_rows_keep_no_rows():
+    # 100,000 rows: held as their text they would take 30 MB, as dicts more
+    # than 150 MB. Taken one at a time, the memory grows by about 1 MB (the
+    # workers' storage), counted from before the sweep starts.
+    list(rrcdesign.sweep_rows(2400.0, 1, 1, 0.5))  # the json module and the allocator's arenas
+    start = resident_bytes()
+    rows = rrcdesign.sweep_rows(2400.0, "1,2", "1,2", "0:1:0.00004", jobs=4)
+    for count, row in enumerate(rows, 1):
+        if count % 10000 == 0:
+            assert resident_bytes() - start < 8 << 20, count
+    assert count == 2 * 2 * 25001 and (row["m"], row["l"], row["alpha"]) == (2, 2, 1.0)
 
 
 def test_designs_on_threads_are_the_same():
