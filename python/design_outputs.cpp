@@ -111,7 +111,7 @@ py::bytes export_of(const design::Design& d, const std::string& format, std::opt
     if (!chosen_layout) throw py::value_error("layout must be direct or polyphase, not '" + layout + "'");
     if (const auto reason = ex::combination_refusal(*chosen_format, *chosen_layout, bits.has_value()))
         throw py::value_error(*reason);
-    if (const auto reason = ex::name_refusal(name)) throw py::value_error(*reason);
+    if (const auto reason = ex::name_refusal(name, *chosen_format)) throw py::value_error(*reason);
     if (frac && !bits) throw py::value_error("frac needs bits");
     std::optional<ex::Quantised> q;
     if (bits) q = quantised(d, *bits, frac, rounding, overflow);
