@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,35 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8,,9", "--alpha", "0.25"}, "-l"},
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0:1.5:0.5"}, "--alpha"},
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0:1:0"}, "--alpha"}));
+
+// An empty text, which for -o, --jobs, --bits and --frac would read as the
+// option left out, is refused the same way by every subcommand, and as
+// --list and -m refuse theirs: the same line, status 2, nothing written.
+TEST(RrcUsageError, AnEmptyValueIsRefusedAlikeByEverySubcommand) {
+    const std::vector<std::string> values = {"--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"};
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"sweep", "-o", ""}, "rrc: -o: the file name is empty\n"},
+        {{"export", "--format", "csv", "-o", ""}, "rrc: -o: the file name is empty\n"},
+        {{"design", "--list", ""}, "rrc: --list: the file name is empty\n"},
+        {{"sweep", "--jobs", ""}, "rrc: --jobs: '' is not a decimal integer\n"},
+        {{"figures", "--bits", ""}, "rrc: --bits: '' is not a decimal integer\n"},
+        {{"export", "--format", "c", "--bits", ""}, "rrc: --bits: '' is not a decimal integer\n"},
+        {{"export", "--format", "c", "--bits", "8", "--frac", ""}, "rrc: --frac: '' is not a decimal integer\n"},
+    };
+    for (const auto& c : cases) {
+        e2e::TempDir dir;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin() + 1, values.begin(), values.end());
+        const e2e::RunResult run = e2e::run_rrc(dir.path(), arguments);
+        EXPECT_EQ(run.status, 2) << c.line;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.line);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.line;
+    }
+}
 
 // ---- figures -----------------------------------------------------------------
 
