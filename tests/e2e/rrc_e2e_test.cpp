@@ -269,6 +269,54 @@ TEST(RrcSweep, ControlCEndsWithStatus130AndWholeRows) {
     for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 14) << row;
 }
 
+// Under a limit on the address space that holds a few of the sixteen
+// workers' 8 MiB stacks, but not all of them nor their designs beside
+// them, the sweep goes on with fewer threads and gives the rows of one job.
+// The limits run from just above the least that one job needs through
+// five stacks more, in steps of half a stack, so that the room left beside
+// the stacks that fit takes every size.
+TEST(RrcSweep, UnderATightMemoryLimitGoesOnWithFewerThreads) {
+#ifdef RRC_SANITIZED_BUILD
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit here gives";
+#else
+    e2e::TempDir dir;
+    // The largest designs, M*L = 512, among smaller ones.
+    const std::vector<std::string> sweep = {"sweep", "--fs", "2400", "-m", "2,4,8,16", "-l", "8,32", "--alpha", "0.25"};
+    auto with_jobs = [&](const char* jobs) {
+        std::vector<std::string> arguments = sweep;
+        arguments.insert(arguments.end(), {"--jobs", jobs});
+        return arguments;
+    };
+    const e2e::RunResult unlimited = e2e::run_rrc(dir.path(), with_jobs("1"));
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    constexpr rlim_t mib = 1024 * 1024;
+    e2e::RrcOptions limited;
+    limited.stack_limit = 8 * mib;
+    // The least whole MiB under which one job sweeps the largest design,
+    // found by halving [4 MiB, 256 MiB].
+    rlim_t low = 4, high = 256, least = 0;
+    while (low <= high) {
+        const rlim_t middle = (low + high) / 2;
+        limited.address_space_limit = middle * mib;
+        if (e2e::run_rrc(dir.path(), {"sweep", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--jobs", "1"},
+                         limited)
+                .status == 0) {
+            least = middle * mib;
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    ASSERT_NE(least, 0u) << "one job did not run under 256 MiB";
+    for (rlim_t extra = mib; extra <= 41 * mib; extra += 4 * mib) {
+        limited.address_space_limit = least + extra;
+        const e2e::RunResult run = e2e::run_rrc(dir.path(), with_jobs("16"), limited);
+        EXPECT_EQ(run.status, 0) << (least + extra) / mib << " MiB: " << run.err;
+        EXPECT_TRUE(run.out == unlimited.out) << (least + extra) / mib << " MiB";
+    }
+#endif
+}
+
 }  // namespace
 
 #endif  // RRC_BINARY
