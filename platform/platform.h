@@ -23,6 +23,9 @@ Handle standard_input();
 Handle standard_output();
 Handle standard_error();
 HandleKind handle_kind(Handle handle);
+// The width in columns of the console that a handle writes to; 0 when it
+// is not a console or the system does not say.
+int console_columns(Handle handle);
 
 // ---- start of the process --------------------------------------------------
 

@@ -3,8 +3,13 @@
 // its sweep's rows and its handling of a failed write and of control-C.
 #ifdef RRC_BINARY
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -315,6 +320,96 @@ TEST(RrcSweep, UnderATightMemoryLimitGoesOnWithFewerThreads) {
         EXPECT_TRUE(run.out == unlimited.out) << (least + extra) / mib << " MiB";
     }
 #endif
+}
+
+// What rrc draws on standard error when that is a pseudo-terminal
+// `columns` wide, its standard input and output the null device.
+std::string drawn_on_terminal(const std::string& dir, const std::vector<std::string>& arguments,
+                              unsigned short columns) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(terminal, 0);
+    struct winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    EXPECT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+    std::vector<std::string> words = {RRC_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(terminal, 2) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(terminal);
+    std::string drawn;
+    char buffer[4096];
+    // Once the program has ended, the last side of the terminal is closed
+    // and a read fails (EIO).
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) drawn.append(buffer, static_cast<std::size_t>(got));
+    close(master);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << drawn;
+    return drawn;
+}
+
+// Each drawing of the bar, the text between two carriage returns or line
+// ends, the erasing of the line taken out.
+std::vector<std::string> drawings(std::string drawn) {
+    for (std::size_t at; (at = drawn.find("\033[K")) != std::string::npos;) drawn.erase(at, 3);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= drawn.size(); ++at) {
+        if (at == drawn.size() || drawn[at] == '\r' || drawn[at] == '\n') {
+            if (at > start) out.push_back(drawn.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    return out;
+}
+
+// The progress bar on a terminal fits its width, leaving the last column
+// free: the bar narrows, then goes, then the rate and the time left go.
+// Where standard error is not a terminal nothing is drawn (the other sweep
+// tests see an empty standard error).
+TEST(RrcSweep, ProgressBarFitsTheTerminalsWidth) {
+    e2e::TempDir dir;
+    const std::vector<std::string> sweep = {"sweep", "--fs", "2400", "-m", "2,4,8,16", "-l", "8,32",
+                                            "--alpha", "0.25", "--jobs", "2"};
+    const std::string bar(30, '#');
+    const struct {
+        unsigned short columns;
+        std::string last_begins;  // the final drawing, with every design done
+    } cases[] = {
+        {200, "[" + bar + "] 8/8 designs, "},
+        {60, "[" + std::string(10, '#')},  // narrowed (its width depends on the rate's digits)
+        {40, "8/8 designs, "},
+        {20, "8/8 designs "},
+        {8, "8/8 des"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> seen = drawings(drawn_on_terminal(dir.path(), sweep, c.columns));
+        ASSERT_FALSE(seen.empty()) << c.columns;
+        for (const std::string& drawing : seen) EXPECT_LT(drawing.size(), c.columns) << c.columns << ": " << drawing;
+        EXPECT_EQ(seen.back().rfind(c.last_begins, 0), 0u) << c.columns << ": " << seen.back();
+        if (c.columns == 200) {
+            EXPECT_EQ(seen.back().find(" left "), seen.back().size() - 6) << seen.back();
+        } else if (c.columns == 60) {
+            const std::size_t end = seen.back().find("] ");
+            ASSERT_NE(end, std::string::npos) << seen.back();
+            EXPECT_LT(end - 1, 30u) << seen.back();
+            EXPECT_EQ(seen.back().substr(1, end - 1), std::string(end - 1, '#')) << seen.back();
+        }
+    }
 }
 
 }  // namespace
