@@ -133,7 +133,7 @@ public:
     // one on, or else the next row computed on the program's thread; empty
     // when its design's memory cannot be had.
     std::string take_or_compute() {
-        std::unique_lock<std::mutex> hold(mutex_);
+        std::lock_guard<std::mutex> hold(mutex_);
         if (std::string rows = ready_rows(); !rows.empty()) return rows;
         std::string row = row_of(plan_, written_, json_);
         if (!row.empty()) ++written_;
