@@ -23,6 +23,9 @@ Handle standard_input();
 Handle standard_output();
 Handle standard_error();
 HandleKind handle_kind(Handle handle);
+// The width in columns of the console that a handle writes to; 0 when it
+// is not a console or the system does not say.
+int console_columns(Handle handle);
 
 // ---- start of the process --------------------------------------------------
 
@@ -224,11 +227,20 @@ struct Thread {
     void* argument = nullptr;
     bool started = false;
     bool on_event_thread = false;  // run by the event thread (below)
+    void* stack = nullptr;         // start_thread_on_own_stack's, with its size
+    std::size_t stack_bytes = 0;
 };
 // Starts the thread with the system's default stack. Never throws: false
 // when the system cannot start one (no memory for its stack, a limit on
 // processes), and the caller does the work itself.
 bool start_thread(Thread* thread, void (*body)(void*), void* argument);
+// As start_thread, with a stack of the same size that join_thread gives
+// back to the system at once. The system's threads keep an ended thread's
+// stack for a later one (glibc up to 40 MiB of them), still counted against
+// a limit on the address space: for a thread that a program under a tight
+// limit joins early, to make room. Windows frees a thread's stack when it
+// ends: there it is start_thread.
+bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argument);
 // As start_thread, for a body that takes no lock and no heap memory, so
 // that a console event may interrupt it anywhere: where the event thread
 // waits for events with nothing to do, it runs the body, and no thread is

@@ -126,7 +126,7 @@ py::bytes export_of(const design::Design& d, const std::string& format, std::opt
     if (bits) checked_request(*bits, frac, chosen_rounding, chosen_overflow);
     if (const auto reason = ex::combination_refusal(*chosen_format, *chosen_layout, bits.has_value()))
         throw py::value_error(*reason);
-    if (const auto reason = ex::name_refusal(name)) throw py::value_error(*reason);
+    if (const auto reason = ex::name_refusal(name, *chosen_format)) throw py::value_error(*reason);
     std::optional<ex::Quantised> q;
     if (bits) q = quantised(d, *bits, frac, chosen_rounding, chosen_overflow);
     ex::ExportRequest request;

@@ -1,8 +1,11 @@
 #include "rrc/command_line.h"
 
+#include <cstdint>
+
 #include <CLI/CLI.hpp>
 
 #include "app/version.h"
+#include "design/design_values.h"
 #include "rrc/streams.h"
 
 namespace rrc {
@@ -85,6 +88,30 @@ void add_quantisation(CLI::App* command, Invocation* invocation) {
                      "nearest-even (the default), nearest-away, floor or toward-zero")
         ->check(CLI::IsMember({"nearest-even", "nearest-away", "floor", "toward-zero"}))
         ->type_name("R");
+}
+
+bool given(const CLI::App* command, const char* option) {
+    const CLI::Option* found = command->get_option_no_throw(option);
+    return found && found->count() > 0;
+}
+
+// An option whose text stays empty when it is left out must not take an
+// empty text, or -o '' would mean standard output and --jobs '' the
+// default. Each is refused as a bad value of its kind is, whichever
+// subcommand takes it.
+std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation& invocation) {
+    if (given(command, "-o") && invocation.output.empty()) return usage_error("-o: the file name is empty");
+    const struct {
+        const char* option;
+        const std::string& text;
+    } numbers[] = {{"--jobs", invocation.jobs}, {"--bits", invocation.bits}, {"--frac", invocation.frac}};
+    for (const auto& number : numbers) {
+        std::int32_t unused = 0;
+        if (!given(command, number.option) || !number.text.empty()) continue;
+        if (const auto reason = design::read_integer(number.text, &unused))
+            return usage_error(std::string(number.option) + ": " + *reason);
+    }
+    return std::nullopt;
 }
 
 std::string one_line(std::string text) {
@@ -174,17 +201,20 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     } catch (const CLI::ParseError& error) {
         return usage_error(one_line(error.what()));
     }
-    if (design->parsed())
+    const CLI::App* command = sweep;
+    invocation->command = Command::sweep;
+    if (design->parsed()) {
+        command = design;
         invocation->command = Command::design;
-    else if (figures->parsed())
+    } else if (figures->parsed()) {
+        command = figures;
         invocation->command = Command::figures;
-    else if (export_taps->parsed()) {
+    } else if (export_taps->parsed()) {
+        command = export_taps;
         invocation->command = Command::export_taps;
         invocation->output_given = export_taps->get_option("-o")->count() > 0;
     }
-    else
-        invocation->command = Command::sweep;
-    return std::nullopt;
+    return empty_value_refusal(command, *invocation);
 }
 
 }  // namespace rrc

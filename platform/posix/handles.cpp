@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -80,6 +81,13 @@ HandleKind handle_kind(Handle handle) {
     if (S_ISREG(info.st_mode)) return HandleKind::disk_file;
     if (::isatty(fd_of(handle))) return HandleKind::console;
     return HandleKind::pipe;
+}
+
+int console_columns(Handle handle) {
+    if (handle_kind(handle) != HandleKind::console) return 0;
+    struct winsize size;
+    if (::ioctl(fd_of(handle), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 namespace {

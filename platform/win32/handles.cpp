@@ -66,6 +66,14 @@ HandleKind handle_kind(Handle handle) {
     }
 }
 
+// The visible window's width, not the screen buffer's, which may be wider.
+int console_columns(Handle handle) {
+    if (handle_kind(handle) != HandleKind::console) return 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(win_handle(handle), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 // A console read gives one typed line with its CR LF. A read stopped by
 // control-C either fails with ERROR_OPERATION_ABORTED or, on a console,
 // returns 0 bytes with that code as the last error.

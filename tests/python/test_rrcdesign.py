@@ -128,6 +128,18 @@ def test_quantize_is_the_exact_rounding(rounding):
 
 
 @pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
+@pytest.mark.parametrize("form, name", [("c", "INT8_MAX"), ("c", "main"), ("vhdl", "Signal"), ("sv", "logic")])
+def test_export_refuses_the_names_rrc_refuses(form, name):
+    values = ["--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"]
+    refused = subprocess.run([RRC, "export", *values, "--bits", "16", "--format", form, "--name", name],
+                             capture_output=True, text=True)
+    assert refused.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        rrcdesign.design(2400.0, 4, 8, 0.25).export(form, bits=16, name=name)
+    assert refused.stderr == "rrc: --name: " + str(raised.value) + "\n"
+
+
+@pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
 @pytest.mark.parametrize("rounding", ["nearest-even", "nearest-away", "floor", "toward-zero"])
 def test_quantize_and_export_equal_rrc_export(rounding):
     design = rrcdesign.design(2400.0, 4, 8, 0.25)
