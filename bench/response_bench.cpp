@@ -28,7 +28,7 @@
 #include "design/design.h"
 #include "design/pulse_math.h"
 #include "design/response_math.h"
-#include "dialogue/response_phase.h"
+#include "dialogue/phases.h"
 #include "largest_design.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
@@ -265,7 +265,8 @@ void BM_Phase(benchmark::State& state) {
     connect_response_unit();
     const int threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        dialogue::write_response_threads(FS, symbol_period(), M, N, taps, threads);
+        dialogue::start_records(FS, symbol_period(), M, N, taps, threads);
+        dialogue::write_response();
         empty_response_file(state);
     }
 }
