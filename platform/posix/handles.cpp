@@ -196,7 +196,6 @@ void yield_processor() { ::sched_yield(); }
 
 void exit_process(int status) {
     wait_for_writes_under_way();
-    move_event_thread_here();
 #ifdef RRC_FAULT_INJECTION
     injection::before_exit();
 #endif
