@@ -128,8 +128,9 @@ struct Pipeline {
     // the count of shaped ones it last read.
     alignas(cache_line) std::int64_t ahead_written;
     std::int64_t ahead_known;
-    // The design, set before the worker starts.
-    const design::TapTable* g;
+    // The design, set before the worker starts and read by both threads:
+    // on lines of its own.
+    alignas(cache_line) const design::TapTable* g;
     std::int32_t M, N;
     double T, Md;
     float DF;

@@ -3,6 +3,7 @@
 // their own, as a console system delivers its control events.
 #include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -57,7 +58,11 @@ void install_event_signal_handlers() {
     for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
 }
 
+// Set by the event thread as it comes to its first wait.
+std::atomic<bool> event_thread_waits{false};
+
 void* wait_for_events(void*) {
+    event_thread_waits.store(true);
     for (;;) {
         int signal_number = 0;
         if (::sigwait(&event_signals, &signal_number) != 0) continue;
@@ -109,6 +114,12 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     ::signal(SIGPIPE, SIG_IGN);
     if (start_event_thread()) {
         hand_over_own_events();
+        // Linux starts a thread on its creator's processor, and another
+        // processor takes it over only at a scheduling tick, milliseconds
+        // later: meanwhile an event held since the start would wait, and a
+        // short run could end before the event is taken. So this thread
+        // gives its processor up until the event thread is at its wait.
+        while (!event_thread_waits.load()) ::sched_yield();
         return;
     }
 
