@@ -23,7 +23,8 @@ namespace {
 // The event thread's stack. The handler composes its report in fixed
 // storage; what it keeps on the stack (the stack walk's frame list of about
 // 5 KiB, the traceback's program counters, a row, the unwinder's own frames)
-// stays well below 64 KiB. Pages are taken as the stack reaches them.
+// stays well below 64 KiB. Four times that leaves room to spare, and costs
+// nothing unused: pages are taken only as the stack reaches them.
 constexpr std::size_t event_thread_stack = 256 * 1024;
 
 int event_of(int signal_number) {
