@@ -1,6 +1,11 @@
 // The operating-system services the program needs, and nothing else.
-// textio/ and design/ reach the system only through this interface; each
-// system has its implementation in a subfolder of its own (posix/ here).
+// textio/ reaches the system only through this interface; each system has
+// its implementation in a subfolder of its own. posix/ is the Linux one: it
+// is POSIX where POSIX suffices, and uses Linux and glibc calls where they
+// serve better (the per-thread handle table, unshare; the null stand-in,
+// memfd_create; the raw write and the early signal hold, syscall and the
+// x86-64 entry; strerrordesc_np, pthread_getattr_np). win32/ is the Windows
+// one.
 #pragma once
 
 #include <cstddef>
@@ -188,9 +193,9 @@ void clear_floating_point_status();
 // 0 control-C, 1 control-BREAK, 2 window-CLOSE. The handler runs on a thread
 // of its own while the program's thread goes on; it is not expected to
 // return (it ends the process). Events held back since begin_process are
-// handed to it once it is installed. The thread is started with a small
-// explicit stack (64 KiB); when it cannot be started at all, the handler is
-// called on the program's thread instead, interrupting it wherever it is
+// handed to it once it is installed. The thread is started with a stack
+// sized for the handler's report; when it cannot be started, the handler
+// is called on the program's thread instead, interrupting it wherever it is
 // (so the handler must then take no heap memory and no lock that the
 // program's thread may hold).
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
@@ -207,16 +212,6 @@ void install_console_event_handler(ConsoleEventHandler handler);
 // meaningful after install_console_event_handler.
 bool console_event_raised(Handle input);
 
-// For the end of the process: the event thread, asleep until an event
-// comes, is moved to the calling thread's processor, where it goes on
-// taking events. The system counts a process ended only when its last
-// thread is gone, and it wakes each of the others to end it: one asleep on
-// a processor with nothing else to run (halted, in a virtual machine) is
-// woken there late, while one beside the ending thread ends as soon as that
-// thread leaves the processor. Async-signal-safe. Nothing where there is no
-// event thread.
-void move_event_thread_here();
-
 // ---- threads of the program's own work -------------------------------------
 
 // A thread running body(argument); the record stays with the caller until
@@ -226,7 +221,6 @@ struct Thread {
     void (*body)(void*) = nullptr;
     void* argument = nullptr;
     bool started = false;
-    bool on_event_thread = false;  // run by the event thread (below)
     void* stack = nullptr;         // start_thread_on_own_stack's, with its size
     std::size_t stack_bytes = 0;
 };
@@ -241,15 +235,6 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument);
 // limit joins early, to make room. Windows frees a thread's stack when it
 // ends: there it is start_thread.
 bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argument);
-// As start_thread, for a body that takes no lock and no heap memory, so
-// that a console event may interrupt it anywhere: where the event thread
-// waits for events with nothing to do, it runs the body, and no thread is
-// created (creating one cost the program's thread about 0.2 ms here, the
-// event thread's wake-up a system call). An event that comes meanwhile
-// interrupts the body there and its handler runs on top of it, as it does
-// on the program's thread where there is no event thread. Otherwise, or
-// while the event thread runs another body, a thread of its own.
-bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument);
 // Waits for a started thread's body to end; nothing for one that never
 // started.
 void join_thread(Thread* thread);

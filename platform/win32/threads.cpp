@@ -28,12 +28,6 @@ bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argume
     return start_thread(thread, body, argument);
 }
 
-// Console events come on threads the system starts for them: no thread
-// waits for them here.
-bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument) {
-    return start_thread(thread, body, argument);
-}
-
 void join_thread(Thread* thread) {
     if (!thread->started) return;
     HANDLE handle = reinterpret_cast<HANDLE>(thread->native);

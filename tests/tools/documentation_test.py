@@ -3,7 +3,10 @@ real files of the runs they describe; their exit-status tables against the
 program's table of messages; the figures quoted for rrcplot against its
 output.
 
-Run by CTest: python3 documentation_test.py RRCDESIGN RRCPLOT PRINT_MESSAGES README MANPAGE RRCPLOT_MANPAGE
+Run by CTest: python3 documentation_test.py RRCDESIGN RRCPLOT PRINT_MESSAGES README MANPAGE RRCPLOT_MANPAGE DIALOGUE_PAGE
+
+The README and its reference page (docs/dialogue.md) are read as one text:
+a sample is checked wherever of the two it stands.
 """
 
 import os
@@ -14,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-RRCDESIGN = RRCPLOT = PRINT_MESSAGES = README = MANPAGE = RRCPLOT_MANPAGE = None
+RRCDESIGN = RRCPLOT = PRINT_MESSAGES = README = MANPAGE = RRCPLOT_MANPAGE = DIALOGUE_PAGE = None
 TYPICAL = (2400, 4, 8, 0.25)
 NAMES = ("list.txt", "poly.txt", "resp.txt")
 CHECKED = []  # what was checked, printed at the end
@@ -146,6 +149,8 @@ class Documentation(unittest.TestCase):
     def setUpClass(cls):
         with open(README, encoding="utf-8") as stream:
             cls.readme = stream.read()
+        with open(DIALOGUE_PAGE, encoding="utf-8") as stream:
+            cls.readme += "\n" + stream.read()
         with open(MANPAGE, encoding="utf-8") as stream:
             cls.man = stream.read()
         cls.flat_readme = " ".join(cls.readme.split())
@@ -323,7 +328,8 @@ class Documentation(unittest.TestCase):
                 CHECKED.append(f"README: {label} {value} for L = {l}")
 
 if __name__ == "__main__":
-    RRCDESIGN, RRCPLOT, PRINT_MESSAGES, README, MANPAGE, RRCPLOT_MANPAGE = map(os.path.abspath, sys.argv[1:7])
+    RRCDESIGN, RRCPLOT, PRINT_MESSAGES, README, MANPAGE, RRCPLOT_MANPAGE, DIALOGUE_PAGE = map(
+        os.path.abspath, sys.argv[1:8])
     result = unittest.main(argv=sys.argv[:1], verbosity=2, exit=False).result
     print("Checked:")
     for item in CHECKED:
