@@ -94,10 +94,10 @@ function setExports(design, exports) {
   input('name').setAttribute('aria-invalid', 'false');
   if (!design) return;
   const name = input('name').value;
-  const refusals = FORMATS.map((format) => exports[format].refused).filter(Boolean);
-  // A refused identifier refuses every format.
-  if (refusals.length === FORMATS.length && refusals.every((r) => r.startsWith('--name: '))) {
-    nameError.textContent = refusals[0].slice('--name: '.length);
+  // A refused identifier refuses every format that the options allow.
+  const nameRefusal = FORMATS.map((format) => exports[format].refused).find((r) => r?.startsWith('--name: '));
+  if (nameRefusal) {
+    nameError.textContent = nameRefusal.slice('--name: '.length);
     input('name').setAttribute('aria-invalid', 'true');
     return;
   }

@@ -3,6 +3,9 @@
 
 const SVG = 'http://www.w3.org/2000/svg';
 const MARGIN = { left: 62, right: 14, top: 14, bottom: 42 };
+// The rows of the marks' labels, in pixels: their 11 px text is about 14 px
+// from the top of its tallest letters to the bottom of its lowest.
+const LABEL_ROW = 15;
 
 function element(name, attributes, text) {
   const node = document.createElementNS(SVG, name);
@@ -88,7 +91,7 @@ export function drawPlot(svg, { series, range, xLabel, yLabel, marks = [], dots 
   const shownMarks = marks.filter((mark) => mark.x >= x0 && mark.x <= x1);
   const labels = shownMarks.map((mark) => {
     const className = mark.className ?? 'edge';
-    svg.append(element('line', { class: className, x1: fmt(sx(mark.x)), x2: fmt(sx(mark.x)), y1: MARGIN.top, y2: HEIGHT - MARGIN.bottom }));
+    svg.append(element('line', { class: className, 'data-x': mark.x, x1: fmt(sx(mark.x)), x2: fmt(sx(mark.x)), y1: MARGIN.top, y2: HEIGHT - MARGIN.bottom }));
     const text = element('text', { class: `${className}-label mark-label`, x: 0, y: 0 }, mark.label);
     svg.append(text);
     return text;
@@ -97,7 +100,7 @@ export function drawPlot(svg, { series, range, xLabel, yLabel, marks = [], dots 
     WIDTH - MARGIN.right);
   places.forEach(({ left, row }, i) => {
     labels[i].setAttribute('x', fmt(left));
-    labels[i].setAttribute('y', MARGIN.top + 11 + 13 * row);
+    labels[i].setAttribute('y', MARGIN.top + 11 + LABEL_ROW * row);
   });
 
   // Only the points within the x range, and one beyond each end.
@@ -127,7 +130,7 @@ export function drawPlot(svg, { series, range, xLabel, yLabel, marks = [], dots 
 
   for (const dot of dots) {
     if (dot.x < x0 || dot.x > x1 || dot.y < y0 || dot.y > y1) continue;
-    svg.append(element('circle', { class: dot.className ?? 'dot', cx: fmt(sx(dot.x)), cy: fmt(sy(dot.y)), r: 3.5 }));
+    svg.append(element('circle', { class: dot.className ?? 'dot', 'data-x': dot.x, 'data-y': dot.y, cx: fmt(sx(dot.x)), cy: fmt(sy(dot.y)), r: 3.5 }));
   }
   svg.append(element('rect', { class: 'frame', x: MARGIN.left, y: MARGIN.top, width: plotWidth, height: plotHeight }));
   svg.append(element('text', { class: 'axis-label', x: MARGIN.left + plotWidth / 2, y: HEIGHT - 6, 'text-anchor': 'middle' }, xLabel));
