@@ -34,24 +34,32 @@ function tickText(value) {
 }
 
 // Places labels of the widths given beside vertical lines at pixel x, in
-// rows from the top: each to the right of its line, or to its left where it
-// would pass `right`, in the first row where it keeps `gap` pixels from
-// every label already there. Gives [{left, row}] in the order given.
-export function placeLabels(lines, right, gap = 4) {
+// rows from the top, between the pixels `low` and `high`: each to the right
+// of its line, or else to its left, in the first row where it keeps `gap`
+// pixels from every label already there and crosses no other line. Where
+// the lines stand too close for that, in the first row where it keeps
+// clear of the labels alone. Gives [{left, row}] in the order given.
+export function placeLabels(lines, low, high, gap = 4) {
   const rows = [];
   const order = lines.map((_, i) => i).sort((a, b) => lines[a].x - lines[b].x);
   const placed = new Array(lines.length);
   for (const i of order) {
     const { x, width } = lines[i];
-    const left = x + 3 + width <= right ? x + 3 : x - 3 - width;
-    const free = (row) => row.every(([l, r]) => left + width + gap <= l || r + gap <= left);
-    let row = rows.findIndex(free);
-    if (row < 0) {
-      row = rows.length;
-      rows.push([]);
+    const sides = [x + 3, x - 3 - width].filter((left) => left >= low && left + width <= high);
+    if (sides.length === 0) sides.push(x + 3 + width <= high ? x + 3 : x - 3 - width);
+    const apart = (row, left) => (rows[row] ?? []).every(([l, r]) => left + width + gap <= l || r + gap <= left);
+    const uncrossed = (left) => lines.every((other, j) => j === i || other.x < left - 1 || other.x > left + width + 1);
+    let choice = null;
+    for (const clearOfLines of [true, false]) {
+      for (let row = 0; row <= rows.length && !choice; row++) {
+        const left = sides.find((side) => apart(row, side) && (!clearOfLines || uncrossed(side)));
+        if (left !== undefined) choice = { left, row };
+      }
+      if (choice) break;
     }
-    rows[row].push([left, left + width]);
-    placed[i] = { left, row };
+    if (choice.row === rows.length) rows.push([]);
+    rows[choice.row].push([choice.left, choice.left + width]);
+    placed[i] = choice;
   }
   return placed;
 }
@@ -97,7 +105,7 @@ export function drawPlot(svg, { series, range, xLabel, yLabel, marks = [], dots 
     return text;
   });
   const places = placeLabels(shownMarks.map((mark, i) => ({ x: sx(mark.x), width: labels[i].getComputedTextLength() })),
-    WIDTH - MARGIN.right);
+    MARGIN.left, WIDTH - MARGIN.right);
   places.forEach(({ left, row }, i) => {
     labels[i].setAttribute('x', fmt(left));
     labels[i].setAttribute('y', MARGIN.top + 11 + LABEL_ROW * row);

@@ -426,6 +426,16 @@ test('the response marks: the -3 dB frequency of the figures, and labels that ne
         const width = await page.$eval('#magnitude', (svg) => svg.viewBox.baseVal.width);
         const boxes = await boxesOf(page);
         assert.ok(boxes.some((b) => b.text === 'FS/2'), `${where}: no FS/2 label`);
+        // Nor, where the band is drawn wide enough, does a label cross the
+        // line of another mark (on a phone, or on the whole axis of a large
+        // M, the lines may stand closer than a label is wide).
+        if (zoom === '#zoom-all' || viewport.width < 1000) continue;
+        const lines = await page.$$eval('#magnitude line.edge, #magnitude line.minus3db-line',
+          (found) => found.map((line) => Number(line.getAttribute('x1'))));
+        for (const box of boxes) {
+          const crossed = lines.filter((x) => x > box.left + 1 && x < box.right - 1);
+          assert.deepEqual(crossed, [], `${where}: "${box.text}" crosses a line`);
+        }
         for (const [i, a] of boxes.entries()) {
           assert.ok(a.left >= 0 && a.right <= width, `${where}: "${a.text}" leaves the plot`);
           for (const b of boxes.slice(i + 1)) {
