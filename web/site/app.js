@@ -351,7 +351,6 @@ function start() {
       request();
     });
     document.getElementById(form).addEventListener('input', request);
-    document.getElementById(form).addEventListener('change', request);
   }
   // The plots are drawn at the size they are shown.
   let resizing = false;
