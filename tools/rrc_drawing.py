@@ -354,9 +354,12 @@ def warning_for(alpha):
 
 
 def draw(path, image_format, design, seed):
-    """Writes the picture: the taps, the eye of the matched pair, the whole
-    magnitude response as written and a zoom on the band of interest.
-    `design` has t, g, M, L, FS, alpha (or None), f and level."""
+    """Writes the picture (png, svg or pdf): the taps, the eye of the
+    matched pair, the whole magnitude response as written and a zoom on the
+    band of interest. `design` has t, g, M, L, FS, alpha (or None), f and
+    level; and optionally `quantised`, the fixed-point taps as reals (its g,
+    its label and its levels on f), drawn beside the float ones, and
+    `magnitude_title`."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as pyplot
@@ -366,6 +369,7 @@ def draw(path, image_format, design, seed):
     figure.suptitle(f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}")
 
     draw_impulse(impulse, design)
+    quantised = getattr(design, "quantised", None)
 
     time, traces = eye_traces(design.g, design.M, seed)
     # One line, the traces separated by NaN: far faster to draw than one
@@ -390,7 +394,13 @@ def draw(path, image_format, design, seed):
     if response.H0 != 0.0:
         with numpy.errstate(divide="ignore"):
             zoom_levels = response.dense_levels()[shown]
-        zoom.plot(response.dense_f[shown], numpy.maximum(zoom_levels, -400.0), linewidth=1.0)
+        zoom.plot(response.dense_f[shown], numpy.maximum(zoom_levels, -400.0), linewidth=1.0,
+                  label="g" if quantised else None)
+        if quantised is not None and Response(quantised.g, design.M, design.FS).H0 != 0.0:
+            with numpy.errstate(divide="ignore"):
+                quantised_levels = Response(quantised.g, design.M, design.FS).dense_levels()[shown]
+            zoom.plot(response.dense_f[shown], numpy.maximum(quantised_levels, -400.0), linewidth=0.8,
+                      color="tab:purple", label=quantised.label)
         zoom_finite = zoom_levels[numpy.isfinite(zoom_levels)]
         zoom.set_ylim(max(numpy.min(zoom_finite) - 10.0, -200.0) if len(zoom_finite) else -200.0, 10.0)
     zoom.set_xlim(0.0, right)
@@ -400,7 +410,7 @@ def draw(path, image_format, design, seed):
 
     figure.tight_layout()
     # No creation date in the image, so the same files give the same image.
-    metadata = {"Date": None} if image_format == "svg" else {}
+    metadata = {"svg": {"Date": None}, "pdf": {"CreationDate": None}}.get(image_format, {})
     figure.savefig(path, format=image_format, metadata=metadata)
     pyplot.close(figure)
 
@@ -411,14 +421,20 @@ def draw_impulse(impulse, design):
     area)."""
     import matplotlib.pyplot as pyplot
 
+    quantised = getattr(design, "quantised", None)
     if len(design.g) > 129:
-        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5)
+        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5, label="g")
         impulse.axhline(0.0, linewidth=0.5, color="grey")
     else:
-        markers, stems, base = impulse.stem(design.t, design.g)
+        markers, stems, base = impulse.stem(design.t, design.g, label="g")
         pyplot.setp(markers, markersize=3)
         pyplot.setp(stems, linewidth=0.8)
         pyplot.setp(base, linewidth=0.5, color="grey")
+    if quantised is not None:
+        # The fixed-point taps q 2^-F on the same scale, beside the float ones.
+        impulse.plot(design.t, quantised.g, linestyle="none", marker="x", markersize=3.5, color="tab:purple",
+                     label=quantised.label)
+        impulse.legend(loc="upper right", fontsize="small")
     impulse.set_xlabel("t (symbol periods)")
     impulse.set_ylabel("g(t)")
     impulse.set_title(f"Impulse response ({len(design.g)} taps)")
@@ -431,10 +447,14 @@ def draw_magnitude(magnitude, design):
     levels = [level if math.isfinite(level) else -400.0 for level in design.level]
     finite = [level for level in design.level if math.isfinite(level)]
     bottom = max(min(finite) - 10.0, -200.0) if finite else -200.0
-    magnitude.plot(design.f, levels, linewidth=1.0)
+    magnitude.plot(design.f, levels, linewidth=1.0, label="g" if getattr(design, "quantised", None) else None)
+    quantised = getattr(design, "quantised", None)
+    if quantised is not None and quantised.level is not None:
+        magnitude.plot(design.f, [level if math.isfinite(level) else -400.0 for level in quantised.level],
+                       linewidth=0.8, color="tab:purple", label=quantised.label)
     magnitude.set_ylim(bottom, 10.0)
     magnitude.set_xlim(design.f[0], design.f[-1])
-    magnitude.set_title("Magnitude response (the response file)")
+    magnitude.set_title(getattr(design, "magnitude_title", "Magnitude response (the response file)"))
     mark_band(magnitude, design)
 
 

@@ -55,3 +55,17 @@ export function firstDifference(a, b) {
                           : a.slice(0, i).split('\n').length;
   return `byte ${i} (line ${line}); lengths ${a.length} and ${b.length}`;
 }
+
+// `rrc export` for the design and the page's export options {format,
+// layout, bits, frac, rounding, overflow, name} (bits and frac '' when not
+// given): {status, stdout (a Buffer), stderr (text)}.
+export function exportNative(rrc, [fs, m, l, alpha], options) {
+  const args = ['export', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha, '--format', options.format,
+    '--layout', options.layout, '--name', options.name];
+  if (options.bits !== '') {
+    args.push('--bits', options.bits, '--rounding', options.rounding, '--overflow', options.overflow);
+    if (options.frac !== '') args.push('--frac', options.frac);
+  }
+  const run = spawnSync(rrc, args);
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString('utf8') };
+}
