@@ -1,0 +1,348 @@
+// Why the searches cannot miss an extreme.
+//
+// H is a trigonometric polynomial of degree N in x. Its derivatives are
+// bounded by the coefficients: |H^(k)(x)| <= 2 sum j^k |g(j)| = A_k (and
+// A_k <= N^k A_0, Bernstein's bound N^k max|H| with max|H| <= A_0, so the
+// coefficient sums are never the weaker bound). On an interval [a, b] of
+// width h, with t = (x - a)/h, the cubic Hermite interpolant of H, H' at a
+// and b,
+//     p(t) = H(a) h00 + H(b) h01 + h H'(a) h10 + h H'(b) h11,
+// h00 + h01 = 1, 0 <= h10 = t (1-t)^2 <= 4/27, -4/27 <= h11 = t^2 (t-1) <= 0,
+// differs from H by at most A_4 h^4 / 384. So on [a, b], for s = +-1,
+//     s H <= max(s H(a), s H(b)) + (4/27) h (max(s H'(a), 0) + max(-s H'(b), 0))
+//            + A_4 h^4 / 384 + (the errors of the four values),
+// and an interval whose bound is below a value already found holds no
+// higher one. With the scan step h <= pi / (8N), A_4 h^4/384 <= 6.2e-5 A_0
+// (and far less for decaying taps), and the Hermite term is about 0.1 times
+// the lobe's height: an interval is passed over unless its ends come within
+// about 1 dB of the best.
+//
+// An interval that cannot be passed over is decided thus:
+//   - s H' changes sign from + to - (beyond the values' errors): it holds
+//     a local maximum, located by Newton's method on H';
+//   - s H' has one sign at both ends and |s H'(a) + s H'(b)| exceeds
+//     A_2 h (beyond errors): H' keeps that sign throughout (s H' cannot
+//     move by more than A_2 h/2 from the mean of the ends' slopes), so the
+//     highest value is at an end, which belongs to the neighbour or is the
+//     end of the search;
+//   - otherwise it is halved (the midpoint evaluated directly) and each
+//     half decided the same way, the bound improving 16-fold per halving.
+// The first fall to a level and the first local minimum are searched in
+// order from the low end with the same bound taken from below.
+#include "design/response_search.h"
+
+#include <cstdint>
+
+namespace design {
+
+namespace {
+
+constexpr double unit_roundoff = 0x1p-53;
+constexpr int deepest = 48;
+constexpr int most_halvings = 4000;
+
+struct Node {
+    double x;
+    double H;
+    double D;
+};
+
+double max(double a, double b) { return a > b ? a : b; }
+double min(double a, double b) { return a < b ? a : b; }
+double magnitude(double a) { return a < 0.0 ? -a : a; }
+
+class Searcher {
+public:
+    Searcher(const ResponseEvaluation& response, const Scan& scan) : response_(response), scan_(scan) {
+        eH_ = max(scan.error_H, response.fast_error_H());
+        eD_ = max(scan.error_D, response.fast_error_D());
+    }
+
+    Node grid(std::int64_t k) const { return {scan_.x(k), scan_.H[k], scan_.D[k]}; }
+    Node fast(double x) const {
+        const FastValue v = response_.fast(x);
+        return {x, v.H, v.D};
+    }
+    Node node(double x, const AccurateValue& v) const { return {x, v.H.hi, v.D}; }
+
+    // The grid's indices strictly inside (x_lo, x_hi).
+    std::int64_t first_inside(double x_lo) const {
+        std::int64_t k = static_cast<std::int64_t>(x_lo / scan_.step);
+        while (k > 0 && scan_.x(k) > x_lo) --k;
+        while (scan_.x(k) <= x_lo) ++k;
+        return k;
+    }
+
+    double remainder(double h) const { return response_.A4() * ((h * h) * (h * h)) / 384.0; }
+
+    double upper(const Node& a, const Node& b, double s) const {
+        const double h = b.x - a.x;
+        const double hermite = (4.0 / 27.0) * h * (max(s * a.D, 0.0) + max(-s * b.D, 0.0));
+        const double u = max(s * a.H, s * b.H) + hermite + remainder(h) + eH_ + (8.0 / 27.0) * h * eD_;
+        return u + 8.0 * unit_roundoff * magnitude(u) + 8.0 * unit_roundoff * response_.A0();
+    }
+
+    double lower(const Node& a, const Node& b) const {
+        const double h = b.x - a.x;
+        const double hermite = (4.0 / 27.0) * h * (max(-a.D, 0.0) + max(b.D, 0.0));
+        const double l = min(a.H, b.H) - hermite - remainder(h) - eH_ - (8.0 / 27.0) * h * eD_;
+        return l - 8.0 * unit_roundoff * magnitude(l) - 8.0 * unit_roundoff * response_.A0();
+    }
+
+    // s H' keeps one sign throughout [a, b].
+    bool monotone(const Node& a, const Node& b, double s) const {
+        const double h = b.x - a.x;
+        const double sum = s * a.D + s * b.D;
+        const double spread = response_.A2() * h * (1.0 + 8.0 * unit_roundoff) + 2.0 * eD_;
+        return (s * a.D < 0.0 && s * b.D < 0.0 && sum + spread < 0.0) ||
+               (s * a.D > 0.0 && s * b.D > 0.0 && sum - spread > 0.0);
+    }
+
+    bool falls(const Node& a, const Node& b, double s) const { return s * a.D > eD_ && s * b.D < -eD_; }
+
+    // A zero of s H' in (a, b) where s H' falls through zero (a local
+    // maximum of s H): Newton's method kept inside a shrinking bracket.
+    Node peak(const Node& a, const Node& b, double s) const {
+        double lo = a.x, hi = b.x;
+        double x = a.x - a.D * (b.x - a.x) / (b.D - a.D);
+        if (!(x > lo && x < hi)) x = lo + (hi - lo) / 2.0;
+        FastValue v = response_.fast(x);
+        for (int i = 0; i < 60; ++i) {
+            const double sd = s * v.D;
+            if (sd > 0.0)
+                lo = x;
+            else if (sd < 0.0)
+                hi = x;
+            else
+                break;
+            double next = x - v.D / v.D2;
+            if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2.0;
+            const bool done = magnitude(next - x) <= 2.0 * unit_roundoff * magnitude(x) || next == lo || next == hi;
+            x = next;
+            v = response_.fast(x);
+            if (done) break;
+        }
+        return {x, v.H, v.D};
+    }
+
+    // A zero of H - level in (a, b), where H(a) > level > H(b) (or the
+    // reverse): Newton's method in a shrinking bracket.
+    double root(const Node& a, const Node& b, double level) const {
+        double lo = a.x, hi = b.x;
+        const double down = a.H > b.H ? 1.0 : -1.0;  // H - level is positive at lo when down
+        double x = a.x + (a.H - level) * (b.x - a.x) / (a.H - b.H);
+        if (!(x > lo && x < hi)) x = lo + (hi - lo) / 2.0;
+        for (int i = 0; i < 80; ++i) {
+            const FastValue v = response_.fast(x);
+            const double r = down * (v.H - level);
+            if (r > 0.0)
+                lo = x;
+            else if (r < 0.0)
+                hi = x;
+            else
+                break;
+            double next = x - (v.H - level) / v.D;
+            if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2.0;
+            if (magnitude(next - x) <= 2.0 * unit_roundoff * magnitude(x) || next == lo || next == hi) {
+                x = next;
+                break;
+            }
+            x = next;
+        }
+        return x;
+    }
+
+    // ---- the highest s H ------------------------------------------------------
+
+    void decide(const Node& a, const Node& b, double s, int depth) {
+        if (upper(a, b, s) < best_) return;
+        if (monotone(a, b, s)) return;
+        if (falls(a, b, s)) {
+            const Node p = peak(a, b, s);
+            add_candidate(p.x, s * p.H);
+            return;
+        }
+        const double mid = a.x + (b.x - a.x) / 2.0;
+        if (depth >= deepest || halvings_ >= most_halvings || !(mid > a.x && mid < b.x)) {
+            add_candidate(a.x, s * a.H);
+            add_candidate(b.x, s * b.H);
+            return;
+        }
+        ++halvings_;
+        const Node m = fast(mid);
+        best_ = max(best_, s * m.H - eH_);
+        decide(a, m, s, depth + 1);
+        decide(m, b, s, depth + 1);
+    }
+
+    void add_candidate(double x, double fast_value) {
+        if (candidate_count_ < max_candidates)
+            candidates_[candidate_count_++] = {x, fast_value};
+        else
+            evaluate(x);  // no room: decided at once
+        best_ = max(best_, fast_value - eH_);
+    }
+
+    // The accurate s H at x, kept when highest so far.
+    void evaluate(double x) {
+        double f = response_.f_of(x);
+        f = clamp(f, f_lo_, f_hi_);
+        const AccurateValue v = response_.accurate(f);
+        const dd::Pair value = sign_ < 0.0 ? dd::negate(v.H) : v.H;
+        if (dd::less(result_.value, value)) result_ = {value, f};
+    }
+
+    Extreme highest(double s, double f_lo, double f_hi, const AccurateValue& at_lo, const AccurateValue& at_hi) {
+        sign_ = s;
+        f_lo_ = f_lo;
+        f_hi_ = f_hi;
+        result_ = {s < 0.0 ? dd::negate(at_lo.H) : at_lo.H, f_lo};
+        const dd::Pair value_hi = s < 0.0 ? dd::negate(at_hi.H) : at_hi.H;
+        if (dd::less(result_.value, value_hi)) result_ = {value_hi, f_hi};
+        if (!(f_hi > f_lo)) return result_;
+        const double x_lo = response_.x_of(f_lo);
+        const double x_hi = response_.x_of(f_hi);
+        best_ = result_.value.hi;
+        candidate_count_ = 0;
+        halvings_ = 0;
+        const std::int64_t first = first_inside(x_lo);
+        std::int64_t last = first;
+        while (last <= scan_.last && scan_.x(last) < x_hi) ++last;  // one past
+        for (std::int64_t k = first; k < last; ++k) best_ = max(best_, s * scan_.H[k] - eH_);
+        Node previous = node(x_lo, at_lo);
+        for (std::int64_t k = first; k <= last; ++k) {
+            const Node next = k < last ? grid(k) : node(x_hi, at_hi);
+            decide(previous, next, s, 0);
+            previous = next;
+        }
+        for (int i = 0; i < candidate_count_; ++i)
+            if (candidates_[i].value + 2.0 * eH_ >= best_) evaluate(candidates_[i].x);
+        return result_;
+    }
+
+    // ---- the first fall ---------------------------------------------------------
+
+    // The first sub-interval of [a, b] that brackets a fall through level.
+    bool first_bracket(const Node& a, const Node& b, double level, int depth, Node& lo, Node& hi) {
+        if (lower(a, b) > level) return false;
+        const double mid = a.x + (b.x - a.x) / 2.0;
+        const bool can_halve = depth < deepest && halvings_ < most_halvings && mid > a.x && mid < b.x;
+        if (b.H < level - eH_ && (monotone(a, b, -1.0) || !can_halve)) {
+            lo = a;
+            hi = b;
+            return true;
+        }
+        if (!can_halve) {
+            if (b.H <= level) {
+                lo = a;
+                hi = b;
+                return true;
+            }
+            return false;
+        }
+        ++halvings_;
+        const Node m = fast(mid);
+        return first_bracket(a, m, level, depth + 1, lo, hi) || first_bracket(m, b, level, depth + 1, lo, hi);
+    }
+
+    std::optional<double> first_fall(dd::Pair target, double f_top, const AccurateValue& at_zero,
+                                     const AccurateValue& at_top) {
+        const double x_top = response_.x_of(f_top);
+        halvings_ = 0;
+        Node previous = node(0.0, at_zero);
+        Node lo{}, hi{};
+        bool found = false;
+        for (std::int64_t k = 1; !found; ++k) {
+            const bool end = k > scan_.last || !(scan_.x(k) < x_top);
+            const Node next = end ? node(x_top, at_top) : grid(k);
+            found = first_bracket(previous, next, target.hi, 0, lo, hi);
+            previous = next;
+            if (end) break;
+        }
+        if (!found) return std::nullopt;
+        const double f_lo = response_.f_of(lo.x);
+        const double f_hi = hi.x == x_top ? f_top : response_.f_of(hi.x);
+        double f = response_.f_of(root(lo, hi, target.hi));
+        // Newton's steps on the accurate level: each halves the digits'
+        // distance to the crossing until the last ulp.
+        for (int i = 0; i < 6; ++i) {
+            f = f < f_lo ? f_lo : (f > f_hi ? f_hi : f);
+            const AccurateValue v = response_.accurate(f);
+            const double excess = dd::subtract(v.H, target).hi;
+            const double slope = response_.kappa().hi * v.D;
+            if (excess == 0.0 || !(slope < 0.0 || slope > 0.0)) break;
+            const double next = f - excess / slope;
+            if (next == f) break;
+            const bool last_ulps = magnitude(next - f) <= 4.0 * unit_roundoff * magnitude(f);
+            f = next;
+            if (last_ulps && i >= 1) break;
+        }
+        f = f < f_lo ? f_lo : (f > f_hi ? f_hi : f);
+        return f;
+    }
+
+    // ---- the first null -------------------------------------------------------
+
+    std::optional<double> first_null(double f_lo, double f_hi, const AccurateValue& at_lo,
+                                     const AccurateValue& at_hi) {
+        if (!(f_hi > f_lo)) return std::nullopt;
+        const double x_lo = response_.x_of(f_lo);
+        const double x_hi = response_.x_of(f_hi);
+        Node previous = node(x_lo, at_lo);
+        for (std::int64_t k = first_inside(x_lo);; ++k) {
+            const bool end = k > scan_.last || !(scan_.x(k) < x_hi);
+            const Node next = end ? node(x_hi, at_hi) : grid(k);
+            const Node& a = previous;
+            const Node& b = next;
+            if ((a.H > eH_ && b.H < -eH_) || (a.H < -eH_ && b.H > eH_)) return clamp(response_.f_of(root(a, b, 0.0)), f_lo, f_hi);
+            const double s = a.H > 0.0 ? 1.0 : -1.0;
+            if (s * b.H > 0.0 && falls(a, b, -s)) return clamp(response_.f_of(peak(a, b, -s).x), f_lo, f_hi);
+            if (end) return std::nullopt;
+            previous = next;
+        }
+    }
+
+private:
+    static double clamp(double f, double lo, double hi) { return f < lo ? lo : (f > hi ? hi : f); }
+
+    struct Candidate {
+        double x;
+        double value;
+    };
+    static constexpr int max_candidates = 64;
+
+    const ResponseEvaluation& response_;
+    const Scan& scan_;
+    double eH_ = 0.0;
+    double eD_ = 0.0;
+    double best_ = 0.0;
+    int halvings_ = 0;
+    Candidate candidates_[max_candidates];
+    int candidate_count_ = 0;
+    double sign_ = 1.0;
+    double f_lo_ = 0.0;
+    double f_hi_ = 0.0;
+    Extreme result_{};
+};
+
+}  // namespace
+
+Extreme highest(const ResponseEvaluation& response, const Scan& scan, double sign, double f_lo, double f_hi,
+                const AccurateValue& at_lo, const AccurateValue& at_hi) {
+    Searcher searcher(response, scan);
+    return searcher.highest(sign, f_lo, f_hi, at_lo, at_hi);
+}
+
+std::optional<double> first_fall_to(const ResponseEvaluation& response, const Scan& scan, dd::Pair target,
+                                    double f_top, const AccurateValue& at_zero, const AccurateValue& at_top) {
+    Searcher searcher(response, scan);
+    return searcher.first_fall(target, f_top, at_zero, at_top);
+}
+
+std::optional<double> first_null(const ResponseEvaluation& response, const Scan& scan, double f_lo, double f_hi,
+                                 const AccurateValue& at_lo, const AccurateValue& at_hi) {
+    Searcher searcher(response, scan);
+    return searcher.first_null(f_lo, f_hi, at_lo, at_hi);
+}
+
+}  // namespace design
