@@ -127,4 +127,10 @@ std::unique_ptr<Design> new_design();
 // Takes about 20 KB of heap for its working storage and a few KB of stack.
 Status compute_design(const Values& values, Design& out);
 
+// A design of taps alone, for the figures: checks the values and computes
+// the parameters and the taps g (bit for bit compute_design's), nothing
+// else; time, polyphase_value and the response are left out (point_count
+// 0). No heap.
+Status compute_design_taps(const Values& values, Design& out);
+
 }  // namespace design

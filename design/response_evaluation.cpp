@@ -31,13 +31,14 @@ ResponseEvaluation::ResponseEvaluation(std::span<const double> taps, double T, s
     : centre_(taps.data() + (taps.size() - 1) / 2), N_((static_cast<std::int64_t>(taps.size()) - 1) / 2) {
     kappa_ = dd::divide(dd::multiply(dd::two_pi, T), dd::Pair{static_cast<double>(M), 0.0});
     double a0 = centre_[0] < 0.0 ? -centre_[0] : centre_[0];
-    double a1 = 0.0, a2 = 0.0, a4 = 0.0;
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0;
     for (std::int64_t j = 1; j <= N_; ++j) {
         const double m = centre_[j] < 0.0 ? -centre_[j] : centre_[j];
         const double jd = static_cast<double>(j);
         a0 += 2.0 * m;
         a1 += 2.0 * jd * m;
         a2 += 2.0 * jd * jd * m;
+        a3 += 2.0 * (jd * jd) * jd * m;
         a4 += 2.0 * (jd * jd) * (jd * jd) * m;
     }
     // Each sum of N + 1 nonnegative terms errs by less than (N + 4) u of
@@ -46,15 +47,18 @@ ResponseEvaluation::ResponseEvaluation(std::span<const double> taps, double T, s
     A0_ = a0 * up;
     A1_ = a1 * up;
     A2_ = a2 * up;
+    A3_ = a3 * up;
     A4_ = a4 * up;
     // fast(): each cosine and sine errs by less than (j x + 4) u (the
     // argument 16 m x and r x rounded once, the two correctly rounded
     // factors, one product sum), x <= 4 (the search stays within pi (1 +
     // 2^-23)); the sum of N terms by (N + 2) u of sum |terms|. So |H| errs
-    // by less than u (4 A1 + (N + 8) A0), |D| by u (4 A2 + (N + 8) A1).
+    // by less than u (4 A1 + (N + 8) A0), |D| by u (4 A2 + (N + 8) A1), |D2|
+    // by u (4 A3 + (N + 8) A2).
     const double n8 = static_cast<double>(N_ + 8);
     fast_error_H_ = unit_roundoff * (4.0 * A1_ + n8 * A0_) * 1.01;
     fast_error_D_ = unit_roundoff * (4.0 * A2_ + n8 * A1_) * 1.01;
+    fast_error_D2_ = unit_roundoff * (4.0 * A3_ + n8 * A2_) * 1.01;
 }
 
 AccurateValue ResponseEvaluation::accurate(double f) const {

@@ -42,21 +42,23 @@ public:
     FastValue fast(double x) const;
 
     // Upper bounds of |g(0)| + 2 sum |g(j)| and of 2 sum j^k |g(j)| for
-    // k = 1, 2, 4: the largest |H|, |H'|, |H''| and |H''''| can be.
+    // k = 1..4: the largest |H|, |H'|, |H''|, |H'''| and |H''''| can be.
     double A0() const { return A0_; }
     double A1() const { return A1_; }
     double A2() const { return A2_; }
+    double A3() const { return A3_; }
     double A4() const { return A4_; }
     // The largest error of fast()'s H and D.
     double fast_error_H() const { return fast_error_H_; }
     double fast_error_D() const { return fast_error_D_; }
+    double fast_error_D2() const { return fast_error_D2_; }
 
 private:
     const double* centre_;
     std::int64_t N_;
     dd::Pair kappa_;
-    double A0_ = 0.0, A1_ = 0.0, A2_ = 0.0, A4_ = 0.0;
-    double fast_error_H_ = 0.0, fast_error_D_ = 0.0;
+    double A0_ = 0.0, A1_ = 0.0, A2_ = 0.0, A3_ = 0.0, A4_ = 0.0;
+    double fast_error_H_ = 0.0, fast_error_D_ = 0.0, fast_error_D2_ = 0.0;
 };
 
 }  // namespace design

@@ -25,8 +25,14 @@
 //     move by more than A_2 h/2 from the mean of the ends' slopes), so the
 //     highest value is at an end, which belongs to the neighbour or is the
 //     end of the search;
+//   - s H'' is negative throughout (its larger end value plus A_3 h/2 is
+//     negative, beyond errors): s H' falls, so the interval's highest
+//     value is at one point, an end or the one zero of H' (Newton);
+//   - s H'' is positive throughout: the highest value is at an end;
 //   - otherwise it is halved (the midpoint evaluated directly) and each
 //     half decided the same way, the bound improving 16-fold per halving.
+// The curvature tests end the halving at flat extremes, where the values
+// come within their errors of each other and no bound could separate them.
 // The first fall to a level and the first local minimum are searched in
 // order from the low end with the same bound taken from below.
 #include "design/response_search.h"
@@ -45,6 +51,8 @@ struct Node {
     double x;
     double H;
     double D;
+    double D2 = unknown;  // d2H/dx2 where evaluated
+    static constexpr double unknown = 1e308;
 };
 
 double max(double a, double b) { return a > b ? a : b; }
@@ -56,12 +64,16 @@ public:
     Searcher(const ResponseEvaluation& response, const Scan& scan) : response_(response), scan_(scan) {
         eH_ = max(scan.error_H, response.fast_error_H());
         eD_ = max(scan.error_D, response.fast_error_D());
+        eD2_ = response.fast_error_D2();
     }
 
     Node grid(std::int64_t k) const { return {scan_.x(k), scan_.H[k], scan_.D[k]}; }
     Node fast(double x) const {
         const FastValue v = response_.fast(x);
-        return {x, v.H, v.D};
+        return {x, v.H, v.D, v.D2};
+    }
+    void with_curvature(Node& n) const {
+        if (n.D2 == Node::unknown) n.D2 = response_.fast(n.x).D2;
     }
     Node node(double x, const AccurateValue& v) const { return {x, v.H.hi, v.D}; }
 
@@ -154,7 +166,7 @@ public:
 
     // ---- the highest s H ------------------------------------------------------
 
-    void decide(const Node& a, const Node& b, double s, int depth) {
+    void decide(Node a, Node b, double s, int depth) {
         if (upper(a, b, s) < best_) return;
         if (monotone(a, b, s)) return;
         if (falls(a, b, s)) {
@@ -162,6 +174,21 @@ public:
             add_candidate(p.x, s * p.H);
             return;
         }
+        with_curvature(a);
+        with_curvature(b);
+        const double bend = response_.A3() * (b.x - a.x) / 2.0 * (1.0 + 8.0 * unit_roundoff) + eD2_;
+        if (max(s * a.D2, s * b.D2) + bend < 0.0) {
+            if (s * a.D <= 0.0)
+                add_candidate(a.x, s * a.H);
+            else if (s * b.D >= 0.0)
+                add_candidate(b.x, s * b.H);
+            else {
+                const Node p = peak(a, b, s);
+                add_candidate(p.x, s * p.H);
+            }
+            return;
+        }
+        if (min(s * a.D2, s * b.D2) - bend > 0.0) return;
         const double mid = a.x + (b.x - a.x) / 2.0;
         if (depth >= deepest || halvings_ >= most_halvings || !(mid > a.x && mid < b.x)) {
             add_candidate(a.x, s * a.H);
@@ -315,6 +342,7 @@ private:
     const Scan& scan_;
     double eH_ = 0.0;
     double eD_ = 0.0;
+    double eD2_ = 0.0;
     double best_ = 0.0;
     int halvings_ = 0;
     Candidate candidates_[max_candidates];

@@ -78,7 +78,7 @@ struct Row {
 
 void compute_row(const design::Values& values, Row& row) {
     const std::unique_ptr<design::Design> d = design::new_design();
-    if (!d || design::compute_design(values, *d) != design::Status::ok) return;
+    if (!d || design::compute_design_taps(values, *d) != design::Status::ok) return;
     const design::Parameters& p = d->parameters;
     row.computed = design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, row.figures) == design::Status::ok;
 }
