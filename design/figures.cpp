@@ -35,12 +35,10 @@ Figure absent(const char* reason) { return {false, 0.0, reason}; }
 // |a| / |b| in decibels, 20 log10.
 double level_db(dd::Pair a, dd::Pair b) { return dd::twenty_log10(dd::divide(dd::abs(a), dd::abs(b))); }
 
-// The highest |H| on [lo, hi]: the larger of the highest H and highest -H.
+// The highest |H| on [lo, hi].
 dd::Pair highest_magnitude(const ResponseEvaluation& response, const Scan& scan, double lo, double hi,
                            const AccurateValue& at_lo, const AccurateValue& at_hi) {
-    const Extreme up = highest(response, scan, 1.0, lo, hi, at_lo, at_hi);
-    const Extreme down = highest(response, scan, -1.0, lo, hi, at_lo, at_hi);
-    return dd::less(up.value, down.value) ? down.value : up.value;
+    return highest(response, scan, 0.0, lo, hi, at_lo, at_hi).value;
 }
 
 void intersymbol_interference(std::span<const double> taps, std::int32_t M, TapHalves& halves, Figures& figures) {
@@ -101,17 +99,23 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
         figures.stopband_attenuation_db = absent("no stop band below M*FS/2");
         figures.sidelobe_attenuation_db = absent("no stop band below M*FS/2");
     } else {
+        // The side lobes' region [null, top] lies within the stop band's
+        // [edge, top]: the stop band's highest is the larger of the side
+        // lobes' and the highest on [edge, null].
         const AccurateValue at_stop = response.accurate(stop_edge);
-        figures.stopband_attenuation_db =
-            present(-level_db(highest_magnitude(response, scan, stop_edge, top, at_stop, at_top), at_zero.H));
         const std::optional<double> null = first_null(response, scan, stop_edge, top, at_stop, at_top);
+        dd::Pair stop_highest;
         if (!null) {
             figures.sidelobe_attenuation_db = absent("no null above the stop-band edge");
+            stop_highest = highest_magnitude(response, scan, stop_edge, top, at_stop, at_top);
         } else {
             const AccurateValue at_null = response.accurate(*null);
-            figures.sidelobe_attenuation_db =
-                present(-level_db(highest_magnitude(response, scan, *null, top, at_null, at_top), at_zero.H));
+            const dd::Pair side_highest = highest_magnitude(response, scan, *null, top, at_null, at_top);
+            figures.sidelobe_attenuation_db = present(-level_db(side_highest, at_zero.H));
+            const dd::Pair below_null = highest_magnitude(response, scan, stop_edge, *null, at_stop, at_null);
+            stop_highest = dd::less(side_highest, below_null) ? below_null : side_highest;
         }
+        figures.stopband_attenuation_db = present(-level_db(stop_highest, at_zero.H));
     }
     intersymbol_interference(taps, M, scratch->halves, figures);
     out = figures;

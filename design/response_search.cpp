@@ -94,6 +94,14 @@ public:
         return u + 8.0 * unit_roundoff * magnitude(u) + 8.0 * unit_roundoff * response_.A0();
     }
 
+    // The bound above for |H|: the larger of those for H and -H.
+    double upper_magnitude(const Node& a, const Node& b) const {
+        const double h = b.x - a.x;
+        const double hermite = (4.0 / 27.0) * h * (magnitude(a.D) + magnitude(b.D));
+        const double u = max(magnitude(a.H), magnitude(b.H)) + hermite + remainder(h) + eH_ + (8.0 / 27.0) * h * eD_;
+        return u + 8.0 * unit_roundoff * magnitude(u) + 8.0 * unit_roundoff * response_.A0();
+    }
+
     double lower(const Node& a, const Node& b) const {
         const double h = b.x - a.x;
         const double hermite = (4.0 / 27.0) * h * (max(-a.D, 0.0) + max(b.D, 0.0));
@@ -210,12 +218,16 @@ public:
         best_ = max(best_, fast_value - eH_);
     }
 
-    // The accurate s H at x, kept when highest so far.
+    // s H, or |H| for s = 0.
+    static dd::Pair signed_value(double s, dd::Pair H) { return s == 0.0 ? dd::abs(H) : s < 0.0 ? dd::negate(H) : H; }
+    static double signed_value(double s, double H) { return s == 0.0 ? magnitude(H) : s * H; }
+
+    // The accurate s H (|H| for s = 0) at x, kept when highest so far.
     void evaluate(double x) {
         double f = response_.f_of(x);
         f = clamp(f, f_lo_, f_hi_);
         const AccurateValue v = response_.accurate(f);
-        const dd::Pair value = sign_ < 0.0 ? dd::negate(v.H) : v.H;
+        const dd::Pair value = signed_value(sign_, v.H);
         if (dd::less(result_.value, value)) result_ = {value, f};
     }
 
@@ -223,8 +235,8 @@ public:
         sign_ = s;
         f_lo_ = f_lo;
         f_hi_ = f_hi;
-        result_ = {s < 0.0 ? dd::negate(at_lo.H) : at_lo.H, f_lo};
-        const dd::Pair value_hi = s < 0.0 ? dd::negate(at_hi.H) : at_hi.H;
+        result_ = {signed_value(s, at_lo.H), f_lo};
+        const dd::Pair value_hi = signed_value(s, at_hi.H);
         if (dd::less(result_.value, value_hi)) result_ = {value_hi, f_hi};
         if (!(f_hi > f_lo)) return result_;
         const double x_lo = response_.x_of(f_lo);
@@ -235,11 +247,17 @@ public:
         const std::int64_t first = first_inside(x_lo);
         std::int64_t last = first;
         while (last <= scan_.last && scan_.x(last) < x_hi) ++last;  // one past
-        for (std::int64_t k = first; k < last; ++k) best_ = max(best_, s * scan_.H[k] - eH_);
+        for (std::int64_t k = first; k < last; ++k) best_ = max(best_, signed_value(s, scan_.H[k]) - eH_);
         Node previous = node(x_lo, at_lo);
         for (std::int64_t k = first; k <= last; ++k) {
             const Node next = k < last ? grid(k) : node(x_hi, at_hi);
-            decide(previous, next, s, 0);
+            if (s != 0.0) {
+                decide(previous, next, s, 0);
+            } else if (!(upper_magnitude(previous, next) < best_)) {
+                // |H| = max(H, -H): each sign decided against the best |H|
+                decide(previous, next, 1.0, 0);
+                decide(previous, next, -1.0, 0);
+            }
             previous = next;
         }
         for (int i = 0; i < candidate_count_; ++i)

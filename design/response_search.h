@@ -14,12 +14,12 @@
 namespace design {
 
 struct Extreme {
-    dd::Pair value;  // the highest s H, accurately
+    dd::Pair value;  // the highest s H (|H|), accurately
     double f = 0.0;  // where
 };
 
 // The highest s H(f) on [f_lo, f_hi] (f_lo <= f_hi), given the accurate
-// values at both ends.
+// values at both ends; the highest |H(f)| for s = 0.
 Extreme highest(const ResponseEvaluation& response, const Scan& scan, double sign, double f_lo, double f_hi,
                 const AccurateValue& at_lo, const AccurateValue& at_hi);
 
