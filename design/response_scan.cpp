@@ -2,10 +2,13 @@
 //     sum over j of d_j e^(i j x) = H(x) + i H'(x) / N
 // (the odd part j g(j) contributes i sum j g(j) sin(j x) times -1/N, and
 // H' = -2 sum j g(j) sin(j x)): both real functions from one transform.
-// The transform is radix 2, decimation in time, in a fixed order, with the
-// twiddles e^(2 pi i m/P) from our correctly rounded cosine (the sines are
-// the cosines of the complementary angles), so its bits depend on the taps
-// alone.
+// d is real, so the transform is taken as one of half the size on
+// z_n = d_(2n) + i d_(2n+1): with Z its transform, Y_k = E_k + w^k O_k,
+// E_k = (Z_k + conj Z_(P/2-k))/2, O_k = (Z_k - conj Z_(P/2-k))/(2i),
+// w = e^(2 pi i/P). The transform is radix 2, decimation in time, in a
+// fixed order, with the twiddles e^(2 pi i m/P) from our correctly rounded
+// cosine (the sines are the cosines of the complementary angles), so its
+// bits depend on the taps alone.
 //
 // Its error: by the standard analysis of the radix-2 FFT (Higham, Accuracy
 // and Stability of Numerical Algorithms, Thm. 24.2) the computed values y~
@@ -13,8 +16,11 @@
 // with eta = mu + gamma_4 (sqrt 2 + mu), mu the twiddles' error (below 3u
 // here: the argument 2 pi m / P errs by less than 2u, the cosine by u/2).
 // ||y||_2 = sqrt(P) ||d||_2, and every single value errs by at most the
-// 2-norm of the whole error, so each H and each H'/N errs by less than
-//     1.01 log2(P) 10 u sqrt(P) ||d||_2,
+// 2-norm of the whole error. The half-size transform of z (||z||_2 =
+// ||d||_2) errs by log2(P/2) eta sqrt(P/2) ||d||_2 at most, E_k and O_k by
+// that plus a rounding, Y_k by twice that plus 4u |Y| <= 4u sqrt(P) ||d||_2:
+// each H and each H'/N errs by less than
+//     2.02 log2(P) 10 u sqrt(P) ||d||_2,
 // which error_H and error_D (N times it) state.
 #include "design/response_scan.h"
 
@@ -46,7 +52,10 @@ void fill_twiddles(std::int64_t P, ScanStorage& s) {
     }
 }
 
-void transform(std::int64_t P, ScanStorage& s) {
+// The transform of size Q = P/2 in place on re, im; its twiddles
+// e^(2 pi i m/Q) are those of P at 2m.
+void transform(std::int64_t Q, ScanStorage& s) {
+    const std::int64_t P = Q;
     double* re = s.re;
     double* im = s.im;
     // bit reversal
@@ -67,8 +76,8 @@ void transform(std::int64_t P, ScanStorage& s) {
         const std::int64_t stride = P / length;
         for (std::int64_t start = 0; start < P; start += length) {
             for (std::int64_t k = 0; k < half; ++k) {
-                const double wr = s.twiddle_cos[k * stride];
-                const double wi = s.twiddle_sin[k * stride];
+                const double wr = s.twiddle_cos[2 * k * stride];
+                const double wi = s.twiddle_sin[2 * k * stride];
                 const std::int64_t a = start + k;
                 const std::int64_t b = a + half;
                 const double vr = re[b] * wr - im[b] * wi;
@@ -88,7 +97,8 @@ Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage) {
     const std::int64_t N = response.N();
     std::int64_t P = 16;
     while (P < 16 * N) P *= 2;
-    for (std::int64_t k = 0; k < P; ++k) {
+    const std::int64_t Q = P / 2;
+    for (std::int64_t k = 0; k < Q; ++k) {
         storage.re[k] = 0.0;
         storage.im[k] = 0.0;
     }
@@ -96,11 +106,26 @@ Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage) {
     double norm2 = 0.0;
     for (std::int64_t j = -N; j <= N; ++j) {
         const double d = response.g(j < 0 ? -j : j) * (1.0 - static_cast<double>(j) / Nd);
-        storage.re[(j + P) % P] = d;
+        const std::int64_t n = (j + P) % P;
+        (n % 2 == 0 ? storage.re : storage.im)[n / 2] = d;
         norm2 += d * d;
     }
     fill_twiddles(P, storage);
-    transform(P, storage);
+    transform(Q, storage);
+    for (std::int64_t k = 0; k <= Q; ++k) {
+        const std::int64_t a = k % Q, b = (Q - k) % Q;
+        const double er = (storage.re[a] + storage.re[b]) / 2.0;  // E_k
+        const double ei = (storage.im[a] - storage.im[b]) / 2.0;
+        const double or_ = (storage.im[a] + storage.im[b]) / 2.0;  // O_k
+        const double oi = (storage.re[b] - storage.re[a]) / 2.0;
+        const double wr = k < Q ? storage.twiddle_cos[k] : -1.0;
+        const double wi = k < Q ? storage.twiddle_sin[k] : 0.0;
+        storage.H[k] = er + (or_ * wr - oi * wi);
+        storage.D[k] = (ei + (or_ * wi + oi * wr)) * Nd;
+    }
+    // Y_(Q+1) = conj Y_(Q-1): H is even about pi, H' odd.
+    storage.H[Q + 1] = storage.H[Q - 1];
+    storage.D[Q + 1] = -storage.D[Q - 1];
     // ||d||_2 from above: the square root of norm2 (1 + (2N + 4) u), by
     // halving an upper bound until its square falls below (no library
     // square root needed; 60 steps from 1 + norm2 suffice for any double).
@@ -116,13 +141,12 @@ Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage) {
     double sqrtP = 1.0;
     for (std::int64_t p = 1; p < P; p *= 4) sqrtP *= 2.0;  // sqrt(P), or sqrt(2P) for odd powers
     for (std::int64_t p = 1; p < P; p *= 2) log2P += 1.0;
-    for (std::int64_t k = 0; k < P; ++k) storage.im[k] *= Nd;
     Scan scan;
     scan.P = P;
     scan.step = 6.283185307179586 / static_cast<double>(P);
-    scan.H = storage.re;
-    scan.D = storage.im;
-    const double bound = 1.01 * log2P * 10.0 * unit_roundoff * sqrtP * root;
+    scan.H = storage.H;
+    scan.D = storage.D;
+    const double bound = 2.02 * log2P * 10.0 * unit_roundoff * sqrtP * root;
     // The nodes are the doubles step k, within 2^-51 of 2 pi k/P (k <= P):
     // H moves by at most A1 2^-51 there, H' by A2 2^-51.
     scan.error_H = bound + response.A1() * 0x1p-51;

@@ -1,6 +1,6 @@
 // The scan of the response: H and dH/dx at the P points x_k = 2 pi k / P,
 // k = 0..P/2 + 1 (a little past pi, where the search may end), all at once
-// by one complex FFT of our own. P is the smallest power of two >= 16 N, so
+// by one complex FFT of our own (of size P/2, the input being real). P is the smallest power of two >= 16 N, so
 // the scan step h = 2 pi / P is at most pi / (8 N).
 #pragma once
 
@@ -14,8 +14,10 @@ namespace design {
 inline constexpr std::int64_t max_scan_size = 8192;
 
 struct ScanStorage {
-    double re[max_scan_size];
-    double im[max_scan_size];
+    double re[max_scan_size / 2];  // the half-size transform
+    double im[max_scan_size / 2];
+    double H[max_scan_size / 2 + 2];
+    double D[max_scan_size / 2 + 2];
     double twiddle_cos[max_scan_size / 2];
     double twiddle_sin[max_scan_size / 2];
     double arguments[max_scan_size / 4 + 1];
