@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.1f\n", "dc_gain, tap_energy, noise_bw", median_microseconds([&] { sink += design::tap_sums(g).dc_gain.hi; }));
     std::printf("%-34s %10.1f\n", "isi_peak_db, isi_total_db",
                 median_microseconds([&] { sink += design::matched_pair_samples(g, t.p.M, *halves).largest.hi; }));
-    std::printf("%-34s %10.1f\n", "scan (one FFT, H and H')",
+    std::printf("%-34s %10.1f\n", "scan (FFT, H and H')",
                 median_microseconds([&] { sink += design::scan_response(response, *storage).H[3]; }));
     std::printf("%-34s %10.1f\n", "one accurate H (double-double)", median_microseconds([&] { sink += response.accurate(1000.0).H.hi; }));
     std::printf("%-34s %10.1f\n", "one fast H, H', H''", median_microseconds([&] { sink += response.fast(1.0).H; }));
@@ -98,15 +98,12 @@ int main(int argc, char** argv) {
                     sink += design::highest(response, scan, 1.0, 0.0, (1 - alpha) * fs / 2, at0, atpass).f;
                     sink += design::highest(response, scan, -1.0, 0.0, (1 - alpha) * fs / 2, at0, atpass).f;
                 }));
-    std::printf("%-34s %10.1f\n", "stopband_attenuation_db (search)", median_microseconds([&] {
-                    sink += design::highest(response, scan, 1.0, (1 + alpha) * fs / 2, top, atstop, atop).f;
-                    sink += design::highest(response, scan, -1.0, (1 + alpha) * fs / 2, top, atstop, atop).f;
-                }));
-    std::printf("%-34s %10.1f\n", "sidelobe_attenuation_db (search)", median_microseconds([&] {
-                    const double null = *design::first_null(response, scan, (1 + alpha) * fs / 2, top, atstop, atop);
+    std::printf("%-34s %10.1f\n", "stop band and side lobes (search)", median_microseconds([&] {
+                    const double edge = (1 + alpha) * fs / 2;
+                    const double null = *design::first_null(response, scan, edge, top, atstop, atop);
                     const design::AccurateValue atnull = response.accurate(null);
-                    sink += design::highest(response, scan, 1.0, null, top, atnull, atop).f;
-                    sink += design::highest(response, scan, -1.0, null, top, atnull, atop).f;
+                    sink += design::highest(response, scan, 0.0, null, top, atnull, atop).f;
+                    sink += design::highest(response, scan, 0.0, edge, null, atstop, atnull).f;
                 }));
     std::printf("\ngrowth: figures() of (2400, 16, L, 0.25), microseconds\n%6s %10s\n", "N", "figures()");
     for (int L : {2, 4, 8, 16, 32}) {
