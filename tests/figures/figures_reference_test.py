@@ -10,12 +10,14 @@ edge on a dense check grid is higher than minus the stop-band attenuation,
 and the side-lobe attenuation is at least the stop-band attenuation.
 
 Run by CTest: python3 figures_reference_test.py RRC
+(RRC_REFERENCE_DESIGNS=n and RRC_REFERENCE_SEED=s for more random designs.)
 """
 
 import csv
 import io
 import json
 import math
+import os
 import random
 import subprocess
 import sys
@@ -53,6 +55,14 @@ def design_values(fs, m, l, alpha):
 def taps_of(values):
     rows = [r for r in run("export", *values, "--format", "csv").splitlines() if not r.startswith("#")]
     return [float(r["g"]) for r in csv.DictReader(io.StringIO("\n".join(rows)))]
+
+
+def quantised_taps_of(values, bits):
+    """The quantised filter's taps q 2^-F, as rrc figures --bits takes them."""
+    lines = run("export", *values, "--format", "csv", "--bits", str(bits)).splitlines()
+    frac = int(next(l for l in lines if l.startswith("# quantisation:")).split("F = ")[1].split(",")[0])
+    rows = [r for r in lines if not r.startswith("#")]
+    return [math.ldexp(int(r["q"]), -frac) for r in csv.DictReader(io.StringIO("\n".join(rows)))]
 
 
 class Response:
@@ -204,8 +214,9 @@ def error(ours, reference):
 def corner_and_random_designs():
     designs = [(2400, 1, 1, 0.0), (2400, 1, 8, 0.25), (2400, 4, 8, 0.25), (2400, 4, 8, 0.0), (2400, 4, 8, 1.0),
                (2400, 8, 1, 0.5), (2400, 2, 3, 1.0), (2400, 16, 32, 0.25), (1.0, 512, 1, 0.35)]
-    rng = random.Random(36)
-    while len(designs) < 16:
+    rng = random.Random(int(os.environ.get("RRC_REFERENCE_SEED", "36")))
+    count = int(os.environ.get("RRC_REFERENCE_DESIGNS", "16"))
+    while len(designs) < count:
         m = rng.choice([1, 2, 3, 4, 5, 8, 12, 16])
         l = rng.randint(1, max(1, min(40, 512 // m)))
         designs.append((f32(10 ** rng.uniform(-3, 7)), m, l, f32(rng.random())))
@@ -227,6 +238,24 @@ class AgainstTheReference(unittest.TestCase):
                     e = error(ours[name], reference[name])
                     if e >= WORST[name][0]:
                         WORST[name] = (e, (fs, m, l, alpha))
+                    self.assertLessEqual(e, TOLERANCE, f"{ours[name]!r} against {mpmath.nstr(reference[name], 25)}")
+
+    def test_quantised_taps_within_1e_15(self):
+        # coarse taps: irregular stop bands of many similar lobes
+        for fs, m, l, alpha, bits in ((2400, 4, 8, 0.25, 8), (2400, 2, 2, 0.3, 6), (2400, 16, 32, 0.25, 10),
+                                      (2400, 8, 16, 0.5, 12), (1.0, 3, 40, 0.1, 7), (2400, 1, 100, 0.2, 9)):
+            values = design_values(fs, m, l, alpha)
+            ours = json.loads(run("figures", *values, "--json", "--bits", str(bits)))["quantised"]
+            reference = reference_figures(quantised_taps_of(values, bits), fs, m, alpha)
+            for name in FIGURES:
+                with self.subTest(design=(fs, m, l, alpha, bits), figure=name):
+                    if reference[name] is None:
+                        self.assertIsNone(ours[name])
+                        continue
+                    self.assertIsNotNone(ours[name])
+                    e = error(ours[name], reference[name])
+                    if e >= WORST[name][0]:
+                        WORST[name] = (e, (fs, m, l, alpha, bits))
                     self.assertLessEqual(e, TOLERANCE, f"{ours[name]!r} against {mpmath.nstr(reference[name], 25)}")
 
 
@@ -263,6 +292,17 @@ class LobesAreNotLost(unittest.TestCase):
                     self.assertGreaterEqual(row["sidelobe_attenuation_db"], row["stopband_attenuation_db"])
             checked += 1
         self.assertGreater(checked, 100)
+
+    def test_quantised_stop_bands(self):
+        for m, l, alpha in ((2, 4, 0.25), (4, 8, 0.5), (8, 16, 0.1), (3, 30, 0.75), (16, 32, 0.25)):
+            for bits in (5, 7, 9):
+                values = design_values(2400, m, l, alpha)
+                row = json.loads(run("figures", *values, "--json", "--bits", str(bits)))["quantised"]
+                levels = dense_levels_above(quantised_taps_of(values, bits), 2400, m, (1.0 + f32(alpha)) * 2400 / 2.0)
+                with self.subTest(design=(m, l, alpha, bits)):
+                    self.assertGreaterEqual(-row["stopband_attenuation_db"], levels.max() - 1e-9)
+                    if row["sidelobe_attenuation_db"] is not None:
+                        self.assertGreaterEqual(row["sidelobe_attenuation_db"], row["stopband_attenuation_db"])
 
 
 if __name__ == "__main__":
