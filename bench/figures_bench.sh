@@ -6,7 +6,8 @@
 #   2. rrc sweep over the 1008 designs of -m 2,4,8 -l 2:32:2 --alpha
 #      0:1:0.05: designs per second with --jobs 1, 2, 4, 8 (the best of
 #      RUNS runs each, default 5; the rows compared on the way), and numpy's
-#      figures over the same designs in one process.
+#      figures over the same designs in one process;
+#   3. the page's module under node (bench/page_bench.mjs), when built.
 # Usage: bench/figures_bench.sh [BUILD_DIR]   (default: build-bench, configured
 # with -DRRC_BENCH=ON; needs BUILD_DIR/rrc and BUILD_DIR/bench/figures_bench)
 set -e
@@ -38,3 +39,9 @@ for jobs in 1 2 4 8; do
     [ "$jobs" = 1 ] && one=$rate
     echo "rrc sweep --jobs $jobs: $rate designs/s ($(awk "BEGIN { printf \"%.0f\", 100 * $rate / ($one * $jobs) }")% of $jobs x one job)"
 done
+# the page's module, where it has been built (ctest's WebBuild puts it in build/web)
+site="${RRC_SITE:-$(pwd)/build/web/site}"
+if [ -f "$site/rrc.wasm" ] && command -v node >/dev/null; then
+    echo
+    node --no-warnings bench/page_bench.mjs "$site"
+fi
