@@ -13,8 +13,9 @@
 // Its error: by the standard analysis of the radix-2 FFT (Higham, Accuracy
 // and Stability of Numerical Algorithms, Thm. 24.2) the computed values y~
 // of y = F d satisfy ||y~ - y||_2 <= log2(P) eta / (1 - log2(P) eta) ||y||_2
-// with eta = mu + gamma_4 (sqrt 2 + mu), mu the twiddles' error (below 3u
-// here: the argument 2 pi m / P errs by less than 2u, the cosine by u/2).
+// with eta = mu + gamma_4 (sqrt 2 + mu), mu the twiddles' error (below 4u
+// here: the argument 2 pi m / P, at most pi/2, errs by less than 2u of
+// itself, the cosine by u/2), so eta < 10u.
 // ||y||_2 = sqrt(P) ||d||_2, and every single value errs by at most the
 // 2-norm of the whole error. The half-size transform of z (||z||_2 =
 // ||d||_2) errs by log2(P/2) eta sqrt(P/2) ||d||_2 at most, E_k and O_k by
@@ -55,12 +56,11 @@ void fill_twiddles(std::int64_t P, ScanStorage& s) {
 // The transform of size Q = P/2 in place on re, im; its twiddles
 // e^(2 pi i m/Q) are those of P at 2m.
 void transform(std::int64_t Q, ScanStorage& s) {
-    const std::int64_t P = Q;
     double* re = s.re;
     double* im = s.im;
     // bit reversal
-    for (std::int64_t i = 1, j = 0; i < P; ++i) {
-        std::int64_t bit = P >> 1;
+    for (std::int64_t i = 1, j = 0; i < Q; ++i) {
+        std::int64_t bit = Q >> 1;
         for (; (j & bit) != 0; bit >>= 1) j ^= bit;
         j ^= bit;
         if (i < j) {
@@ -71,10 +71,10 @@ void transform(std::int64_t Q, ScanStorage& s) {
             im[j] = ti;
         }
     }
-    for (std::int64_t length = 2; length <= P; length <<= 1) {
+    for (std::int64_t length = 2; length <= Q; length <<= 1) {
         const std::int64_t half = length / 2;
-        const std::int64_t stride = P / length;
-        for (std::int64_t start = 0; start < P; start += length) {
+        const std::int64_t stride = Q / length;
+        for (std::int64_t start = 0; start < Q; start += length) {
             for (std::int64_t k = 0; k < half; ++k) {
                 const double wr = s.twiddle_cos[2 * k * stride];
                 const double wi = s.twiddle_sin[2 * k * stride];

@@ -55,6 +55,17 @@ struct Node {
     static constexpr double unknown = 1e308;
 };
 
+// A place that may hold the highest s H: its fast value, that value's error
+// bound, and for a peak its bracket (lo < hi) and its s.
+struct Candidate {
+    double x;
+    double value;
+    double error;
+    double lo;
+    double hi;
+    double s;
+};
+
 double max(double a, double b) { return a > b ? a : b; }
 double min(double a, double b) { return a < b ? a : b; }
 double magnitude(double a) { return a < 0.0 ? -a : a; }
@@ -65,6 +76,7 @@ public:
         eH_ = max(scan.error_H, response.fast_error_H());
         eD_ = max(scan.error_D, response.fast_error_D());
         eD2_ = response.fast_error_D2();
+        eHf_ = response.fast_error_H();
     }
 
     Node grid(std::int64_t k) const { return {scan_.x(k), scan_.H[k], scan_.D[k]}; }
@@ -120,11 +132,11 @@ public:
 
     bool falls(const Node& a, const Node& b, double s) const { return s * a.D > eD_ && s * b.D < -eD_; }
 
-    // A zero of s H' in (a, b) where s H' falls through zero (a local
-    // maximum of s H): Newton's method kept inside a shrinking bracket.
-    Node peak(const Node& a, const Node& b, double s) const {
-        double lo = a.x, hi = b.x;
-        double x = a.x - a.D * (b.x - a.x) / (b.D - a.D);
+    // A zero of s H' in (lo, hi) where s H' falls through zero (a local
+    // maximum of s H), from x: Newton's method kept inside a shrinking
+    // bracket, until a step is below `tolerance` times x. The bracket is
+    // left in lo and hi.
+    Node polish(double x, double& lo, double& hi, double s, double tolerance) const {
         if (!(x > lo && x < hi)) x = lo + (hi - lo) / 2.0;
         FastValue v = response_.fast(x);
         for (int i = 0; i < 60; ++i) {
@@ -137,12 +149,31 @@ public:
                 break;
             double next = x - v.D / v.D2;
             if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2.0;
-            const bool done = magnitude(next - x) <= 2.0 * unit_roundoff * magnitude(x) || next == lo || next == hi;
+            const bool done = magnitude(next - x) <= tolerance * magnitude(x) || next == lo || next == hi;
             x = next;
             v = response_.fast(x);
             if (done) break;
         }
-        return {x, v.H, v.D};
+        return {x, v.H, v.D, v.D2};
+    }
+
+    // The peak in (a, b) to the last bits, from the secant of H'.
+    Node peak(const Node& a, const Node& b, double s) const {
+        double lo = a.x, hi = b.x;
+        return polish(a.x - a.D * (b.x - a.x) / (b.D - a.D), lo, hi, s, 2.0 * unit_roundoff);
+    }
+
+    // The peak in (a, b), located roughly (to 2^-26): enough to tell
+    // whether it can be the highest; the ones that can are polished to the
+    // last bits before their accurate value is taken.
+    void add_peak(const Node& a, const Node& b, double s) {
+        double lo = a.x, hi = b.x;
+        const Node p = polish(a.x - a.D * (b.x - a.x) / (b.D - a.D), lo, hi, s, 0x1p-26);
+        // s H at p falls short of the peak's by about D^2 / (2 |D2|); four
+        // times that, and the evaluation's error, bound the shortfall.
+        const double curvature = magnitude(p.D2);
+        const double short_by = curvature > 0.0 ? 2.0 * p.D * p.D / curvature : magnitude(p.D) * (hi - lo);
+        add_candidate(p.x, s * p.H, eHf_ + short_by, lo, hi, s);
     }
 
     // A zero of H - level in (a, b), where H(a) > level > H(b) (or the
@@ -178,44 +209,61 @@ public:
         if (upper(a, b, s) < best_) return;
         if (monotone(a, b, s)) return;
         if (falls(a, b, s)) {
-            const Node p = peak(a, b, s);
-            add_candidate(p.x, s * p.H);
+            add_peak(a, b, s);
             return;
         }
         with_curvature(a);
         with_curvature(b);
         const double bend = response_.A3() * (b.x - a.x) / 2.0 * (1.0 + 8.0 * unit_roundoff) + eD2_;
         if (max(s * a.D2, s * b.D2) + bend < 0.0) {
-            if (s * a.D <= 0.0)
-                add_candidate(a.x, s * a.H);
-            else if (s * b.D >= 0.0)
-                add_candidate(b.x, s * b.H);
-            else {
-                const Node p = peak(a, b, s);
-                add_candidate(p.x, s * p.H);
+            // At an end where s H' is clearly away from zero, the end is
+            // not a local maximum (s H rises beyond it, in the neighbour,
+            // or it is the end of the search, counted already).
+            if (s * a.D <= 0.0) {
+                if (s * a.D >= -eD_) add_candidate(a.x, s * a.H, eH_);
+            } else if (s * b.D >= 0.0) {
+                if (s * b.D <= eD_) add_candidate(b.x, s * b.H, eH_);
+            } else {
+                add_peak(a, b, s);
             }
             return;
         }
         if (min(s * a.D2, s * b.D2) - bend > 0.0) return;
         const double mid = a.x + (b.x - a.x) / 2.0;
         if (depth >= deepest || halvings_ >= most_halvings || !(mid > a.x && mid < b.x)) {
-            add_candidate(a.x, s * a.H);
-            add_candidate(b.x, s * b.H);
+            add_candidate(a.x, s * a.H, eH_);
+            add_candidate(b.x, s * b.H, eH_);
             return;
         }
         ++halvings_;
         const Node m = fast(mid);
-        best_ = max(best_, s * m.H - eH_);
+        best_ = max(best_, s * m.H - eHf_);
         decide(a, m, s, depth + 1);
         decide(m, b, s, depth + 1);
     }
 
-    void add_candidate(double x, double fast_value) {
+    // A place that may hold the highest value: its value and that value's
+    // error bound (a scan value's, or a direct evaluation's).
+    // A peak's bracket [lo, hi] and sign come with it (lo = hi for a point).
+    void add_candidate(double x, double fast_value, double error, double lo = 0.0, double hi = 0.0, double s = 1.0) {
+        best_ = max(best_, fast_value - (lo < hi ? eHf_ : error));
+        if (candidate_count_ == max_candidates) {
+            // no room: keep only those that can still be the highest
+            int kept = 0;
+            for (int i = 0; i < candidate_count_; ++i)
+                if (candidates_[i].value + candidates_[i].error >= best_) candidates_[kept++] = candidates_[i];
+            candidate_count_ = kept;
+        }
         if (candidate_count_ < max_candidates)
-            candidates_[candidate_count_++] = {x, fast_value};
+            candidates_[candidate_count_++] = {x, fast_value, error, lo, hi, s};
         else
-            evaluate(x);  // no room: decided at once
-        best_ = max(best_, fast_value - eH_);
+            decide_candidate({x, fast_value, error, lo, hi, s});  // still no room: decided at once
+    }
+
+    void decide_candidate(Candidate c) {
+        if (!(c.value + c.error >= best_)) return;
+        if (c.lo < c.hi) c.x = polish(c.x, c.lo, c.hi, c.s, 2.0 * unit_roundoff).x;
+        evaluate(c.x);
     }
 
     // s H, or |H| for s = 0.
@@ -260,8 +308,7 @@ public:
             }
             previous = next;
         }
-        for (int i = 0; i < candidate_count_; ++i)
-            if (candidates_[i].value + 2.0 * eH_ >= best_) evaluate(candidates_[i].x);
+        for (int i = 0; i < candidate_count_; ++i) decide_candidate(candidates_[i]);
         return result_;
     }
 
@@ -350,10 +397,6 @@ public:
 private:
     static double clamp(double f, double lo, double hi) { return f < lo ? lo : (f > hi ? hi : f); }
 
-    struct Candidate {
-        double x;
-        double value;
-    };
     static constexpr int max_candidates = 64;
 
     const ResponseEvaluation& response_;
@@ -361,6 +404,7 @@ private:
     double eH_ = 0.0;
     double eD_ = 0.0;
     double eD2_ = 0.0;
+    double eHf_ = 0.0;  // of a direct evaluation alone
     double best_ = 0.0;
     int halvings_ = 0;
     Candidate candidates_[max_candidates];
