@@ -51,13 +51,35 @@ MatchedPairSamples matched_pair_samples(std::span<const double> taps, std::int32
     MatchedPairSamples out;
     dd::Pair squares{0.0, 0.0};
     for (std::int64_t s = 0; s <= 2 * N; s += M) {
-        // p(s) = sum over i = s - N .. N of g(i) g(s - i), at index i + N.
+        // p(s) = sum over i = s - N .. N of g(i) g(s - i), at index
+        // u = i + N from s to 2N, the partner at w = s + 2N - u: four
+        // interleaved accumulators (u = s + 4t + k in the k-th), side by
+        // side in the vector units, then added in order.
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        double error[4] = {0.0, 0.0, 0.0, 0.0};
+        std::int64_t u = s;
+        const double* hv = h.value;
+        const double* hh = h.hi;
+        const double* hl = h.lo;
+        for (; u + 3 <= 2 * N; u += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t a = u + k, w = s + 2 * N - a;
+                // g(i) g(s - i) exactly as p + e (Dekker's product on the halves)
+                const double p = hv[a] * hv[w];
+                const double e = ((hh[a] * hh[w] - p) + hh[a] * hl[w] + hl[a] * hh[w]) + hl[a] * hl[w];
+                const double t = sum[k] + p;
+                const double pv = t - sum[k];
+                const double sv = t - pv;
+                error[k] += ((sum[k] - sv) + (p - pv)) + e;
+                sum[k] = t;
+            }
+        }
         Accumulator a;
-        for (std::int64_t i = s - N; i <= N; ++i) {
-            // g(i) g(s - i) exactly as p + e (Dekker's product on the halves)
-            const std::int64_t u = i + N, v = s - i + N;
-            const double p = h.value[u] * h.value[v];
-            const double e = ((h.hi[u] * h.hi[v] - p) + h.hi[u] * h.lo[v] + h.lo[u] * h.hi[v]) + h.lo[u] * h.lo[v];
+        for (int k = 0; k < 4; ++k) a.add(sum[k], error[k]);
+        for (; u <= 2 * N; ++u) {
+            const std::int64_t w = s + 2 * N - u;
+            const double p = hv[u] * hv[w];
+            const double e = ((hh[u] * hh[w] - p) + hh[u] * hl[w] + hl[u] * hh[w]) + hl[u] * hl[w];
             a.add(p, e);
         }
         const dd::Pair v = a.value();
