@@ -1,11 +1,11 @@
 // Why the searches cannot miss an extreme.
 //
 // H is a trigonometric polynomial of degree N in x. Its derivatives are
-// bounded by the coefficients: |H^(k)(x)| <= 2 sum j^k |g(j)| = A_k (and
-// A_k <= N^k A_0, Bernstein's bound N^k max|H| with max|H| <= A_0, so the
-// coefficient sums are never the weaker bound). On an interval [a, b] of
-// width h, with t = (x - a)/h, the cubic Hermite interpolant of H, H' at a
-// and b,
+// bounded by the coefficients: |H^(k)(x)| <= 2 sum j^k |g(j)| = A_k.
+// (Bernstein's inequality bounds them by N^k max|H| as well; the sums need
+// no bound on max|H| and are at most N^k A_0, far less for decaying taps.)
+// On an interval [a, b] of width h, with t = (x - a)/h, the cubic Hermite
+// interpolant of H, H' at a and b,
 //     p(t) = H(a) h00 + H(b) h01 + h H'(a) h10 + h H'(b) h11,
 // h00 + h01 = 1, 0 <= h10 = t (1-t)^2 <= 4/27, -4/27 <= h11 = t^2 (t-1) <= 0,
 // differs from H by at most A_4 h^4 / 384. So on [a, b], for s = +-1,
@@ -33,8 +33,11 @@
 //     half decided the same way, the bound improving 16-fold per halving.
 // The curvature tests end the halving at flat extremes, where the values
 // come within their errors of each other and no bound could separate them.
-// The first fall to a level and the first local minimum are searched in
-// order from the low end with the same bound taken from below.
+// The first fall to a level is searched in order from the low end with the
+// same bound taken from below. The first local minimum of |H| is the first
+// scan interval where H changes sign or s H' turns from - to +: one that
+// the scan steps over would need H' to vanish twice within one step, in a
+// wiggle of |H| below A_2 h^2 / 8, and is not seen.
 #include "design/response_search.h"
 
 #include <cstdint>
