@@ -34,8 +34,8 @@ struct Figures {
     float ALPHA = 0.0f;
     std::int64_t taps = 0;  // 2N+1
     double g0 = 0.0;
-    double dc_gain = 0.0;     // sum of g(k), k = -N..N ascending
-    double tap_energy = 0.0;  // sum of g(k)^2, k = -N..N ascending
+    double dc_gain = 0.0;     // sum of g(k), the exact sum rounded
+    double tap_energy = 0.0;  // sum of g(k)^2, the exact sum rounded
     // (M FS/2) tap_energy / dc_gain^2: the one-sided noise-equivalent bandwidth.
     Figure noise_bandwidth;
     // The lowest f > 0 where the level falls to -3 dB, searched up to M FS/2.
@@ -45,11 +45,11 @@ struct Figures {
     // Minus the highest level on [(1 + ALPHA) FS/2, M FS/2].
     Figure stopband_attenuation_db;
     // Minus the highest level beyond the first null (the first local
-    // minimum of |H| on the scan) above (1 + ALPHA) FS/2.
+    // minimum of |H|) above (1 + ALPHA) FS/2.
     Figure sidelobe_attenuation_db;
     // The matched pair p sampled every M samples from its centre, both
     // sides, the centre left out: 20 log10(max |p(kM)| / |p(0)|) and
-    // 10 log10(sum p(kM)^2 / p(0)^2) (lags ascending).
+    // 10 log10(sum p(kM)^2 / p(0)^2).
     Figure isi_peak_db;
     Figure isi_total_db;
 };
