@@ -34,8 +34,8 @@ struct Figures {
     float ALPHA = 0.0f;
     std::int64_t taps = 0;  // 2N+1
     double g0 = 0.0;
-    double dc_gain = 0.0;     // sum of g(k), the exact sum rounded
-    double tap_energy = 0.0;  // sum of g(k)^2, the exact sum rounded
+    double dc_gain = 0.0;     // sum of g(k), compensated (the exact sum rounded)
+    double tap_energy = 0.0;  // sum of g(k)^2, compensated (likewise)
     // (M FS/2) tap_energy / dc_gain^2: the one-sided noise-equivalent bandwidth.
     Figure noise_bandwidth;
     // The lowest f > 0 where the level falls to -3 dB, searched up to M FS/2.
