@@ -10,7 +10,7 @@ edge on a dense check grid is higher than minus the stop-band attenuation,
 and the side-lobe attenuation is at least the stop-band attenuation.
 
 Run by CTest: python3 figures_reference_test.py RRC
-(RRC_REFERENCE_DESIGNS=n and RRC_REFERENCE_SEED=s for more random designs.)
+(RRC_REFERENCE_DESIGNS=n random designs instead of 7, drawn with RRC_REFERENCE_SEED=s.)
 """
 
 import csv
@@ -213,10 +213,10 @@ def error(ours, reference):
 
 def corner_and_random_designs():
     designs = [(2400, 1, 1, 0.0), (2400, 1, 8, 0.25), (2400, 4, 8, 0.25), (2400, 4, 8, 0.0), (2400, 4, 8, 1.0),
-               (2400, 8, 1, 0.5), (2400, 2, 3, 1.0), (2400, 16, 32, 0.25), (1.0, 512, 1, 0.35)]
+               (2400, 8, 1, 0.5), (2400, 2, 3, 1.0), (2400, 16, 32, 0.25), (1.0, 512, 1, 0.35),
+               (1e-30, 4, 8, 0.25), (1e30, 2, 5, 0.6)]
     rng = random.Random(int(os.environ.get("RRC_REFERENCE_SEED", "36")))
-    count = int(os.environ.get("RRC_REFERENCE_DESIGNS", "16"))
-    while len(designs) < count:
+    for _ in range(int(os.environ.get("RRC_REFERENCE_DESIGNS", "7"))):  # random ones
         m = rng.choice([1, 2, 3, 4, 5, 8, 12, 16])
         l = rng.randint(1, max(1, min(40, 512 // m)))
         designs.append((f32(10 ** rng.uniform(-3, 7)), m, l, f32(rng.random())))
