@@ -390,6 +390,9 @@ public:
             const Node& a = previous;
             const Node& b = next;
             if ((a.H > eH_ && b.H < -eH_) || (a.H < -eH_ && b.H > eH_)) return clamp(response_.f_of(root(a, b, 0.0)), f_lo, f_hi);
+            // H within its error of zero at a scan point: the null is there
+            // (to well within a step; |H| is the error's there).
+            if (!end && magnitude(b.H) <= eH_ && magnitude(a.H) > eH_) return clamp(response_.f_of(b.x), f_lo, f_hi);
             const double s = a.H > 0.0 ? 1.0 : -1.0;
             if (s * b.H > 0.0 && falls(a, b, -s)) return clamp(response_.f_of(peak(a, b, -s).x), f_lo, f_hi);
             if (end) return std::nullopt;
