@@ -51,14 +51,7 @@ void fill_response(Design& d, LevelScratch& scratch) {
     for (std::int32_t n = 0; n < d.point_count; ++n) d.level[n] = reference.relative(d.frequency[n], d.level[n]);
 }
 
-}  // namespace
-
-Status compute_design(const Values& values, Design& out) {
-    if (check_values(values).refused()) return Status::refused;
-    // 16 KiB of cosines: more than a small stack (64 KiB in WebAssembly)
-    // should hold.
-    const std::unique_ptr<LevelScratch> scratch(new (std::nothrow) LevelScratch);
-    if (!scratch) return Status::out_of_memory;
+void fill_taps(const Values& values, Design& out) {
     Parameters& p = out.parameters;
     p.FS = values.FS;
     p.T = symbol_period(values.FS);
@@ -67,6 +60,24 @@ Status compute_design(const Values& values, Design& out) {
     p.ALPHA = values.ALPHA;
     p.N = p.M * p.L;
     compute_taps(p.T, p.M, p.N, p.ALPHA, out.g);
+}
+
+}  // namespace
+
+Status compute_design_taps(const Values& values, Design& out) {
+    if (check_values(values).refused()) return Status::refused;
+    fill_taps(values, out);
+    out.point_count = 0;
+    return Status::ok;
+}
+
+Status compute_design(const Values& values, Design& out) {
+    if (check_values(values).refused()) return Status::refused;
+    // 16 KiB of cosines: more than a small stack (64 KiB in WebAssembly)
+    // should hold.
+    const std::unique_ptr<LevelScratch> scratch(new (std::nothrow) LevelScratch);
+    if (!scratch) return Status::out_of_memory;
+    fill_taps(values, out);
     fill_times(out);
     fill_polyphase(out);
     fill_response(out, *scratch);

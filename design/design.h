@@ -117,7 +117,6 @@ enum class Status {
     ok,
     refused,        // the values fail check_values; nothing computed
     out_of_memory,  // the working storage could not be had
-    stopped,        // given up at the caller's request; nothing computed
 };
 
 // A design on the heap, or null when there is no memory for it. Its contents
@@ -127,5 +126,11 @@ std::unique_ptr<Design> new_design();
 // Checks the values and computes every part of the design into `out`.
 // Takes about 20 KB of heap for its working storage and a few KB of stack.
 Status compute_design(const Values& values, Design& out);
+
+// A design of taps alone, for the figures: checks the values and computes
+// the parameters and the taps g (bit for bit compute_design's), nothing
+// else; time, polyphase_value and the response are left out (point_count
+// 0). No heap.
+Status compute_design_taps(const Values& values, Design& out);
 
 }  // namespace design

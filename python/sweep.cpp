@@ -13,7 +13,6 @@
 #include "python/sweep.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,15 +46,16 @@ constexpr std::int64_t slots_per_worker = 16;
     throw py::error_already_set();
 }
 
-// The JSON text of row r; empty when its memory cannot be had or the sweep
-// is stopped first.
-std::string row_text(const design::SweepPlan& plan, std::int64_t r, const std::atomic<bool>& stop) {
+// The JSON text of row r, from the taps alone; empty when its memory
+// cannot be had. A design takes at most a few milliseconds, so a stopped
+// sweep waits for no more than one design per worker.
+std::string row_text(const design::SweepPlan& plan, std::int64_t r) {
     try {
         const std::unique_ptr<design::Design> d = design::new_design();
-        if (!d || design::compute_design(plan.design(r), *d) != design::Status::ok) return "";
+        if (!d || design::compute_design_taps(plan.design(r), *d) != design::Status::ok) return "";
         const design::Parameters& p = d->parameters;
         design::Figures figures;
-        if (design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, stop, figures) != design::Status::ok)
+        if (design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, figures) != design::Status::ok)
             return "";
         return design::figures_json(figures);
     } catch (const std::bad_alloc&) {
@@ -79,7 +79,7 @@ public:
                 if (stop_ || next_ >= total_) return;
                 r = next_++;
             }
-            std::string row = row_text(plan_, r, stop_);
+            std::string row = row_text(plan_, r);
             std::lock_guard<std::mutex> hold(mutex_);
             text_[slot(r)] = std::move(row);
             ready_[slot(r)] = true;
@@ -100,7 +100,7 @@ public:
     }
 
     // The next row computed on the calling thread, for a sweep without workers.
-    std::string compute_next() { return row_text(plan_, taken_++, stop_); }
+    std::string compute_next() { return row_text(plan_, taken_++); }
 
     void stop() {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -124,9 +124,8 @@ private:
     std::vector<bool> ready_;
     std::int64_t next_ = 0;
     std::int64_t taken_ = 0;
-    // Set under the mutex, so that no waiting worker misses it; atomic, since
-    // the designs in progress read it without the mutex.
-    std::atomic<bool> stop_{false};
+    // Set under the mutex, so that no waiting worker misses it.
+    bool stop_ = false;
 };
 
 // The sweep as Python iterates it. Its workers are stopped and joined when
@@ -153,7 +152,7 @@ public:
     SweepRows(const SweepRows&) = delete;
     SweepRows& operator=(const SweepRows&) = delete;
     // Collected with the interpreter's lock held: the workers take no
-    // Python object, and each gives up its design within milliseconds.
+    // Python object, and each ends its design within milliseconds.
     ~SweepRows() { join_workers(); }
 
     // The next row's JSON text, or none after the last. Called with the

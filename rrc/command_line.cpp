@@ -14,8 +14,9 @@ namespace {
 
 const char* const figures_footer = R"(Figures, on the continuous amplitude response
   H(f) = g(0) + 2 sum_{j=1..N} g(j) cos(j x),  x = (2 pi f T) / M,  T = 1/FS,
-evaluated in double precision with correctly rounded cos and log10; the
-level is 20 log10|H(f)/H(0)|:
+an exact function of f on the double taps; the level is 20 log10|H(f)/H(0)|.
+Each figure is its definition's value within 1e-15 (relative; absolute in
+dB below 1):
   minus3db_frequency       the lowest f > 0 where the level falls to -3 dB
   passband_ripple_db       highest minus lowest level on [0, (1-ALPHA) FS/2]
   stopband_attenuation_db  minus the highest level on [(1+ALPHA) FS/2, M FS/2]
@@ -26,11 +27,11 @@ level is 20 log10|H(f)/H(0)|:
                            over the centre
   noise_bandwidth          (M FS/2) sum g^2 / (sum g)^2
   tap_energy, dc_gain, g0  sum g^2, sum g, the centre tap
-Search: H on 16 points per step of the response file's grid, 80 (2N+1)
-intervals up to M FS/2; the -3 dB crossing bisected to 1e-9 FS; every scan
-extreme within 0.01 dB of the best refined by golden-section search to
-1e-9 FS. A figure without a value prints as none (with the reason), or null
-in JSON. Numbers are the shortest decimals that read back to the same double.
+Search: H and H' scanned by one FFT (step <= pi/(8N) in x); an interval
+is passed over only where a bound proves it holds nothing higher; extremes
+by Newton's method on H', the -3 dB crossing by Newton's method on the
+level; the deciding values in double-double, the sums compensated. A
+figure without a value prints as none (with the reason), or null in JSON. Numbers are the shortest decimals that read back to the same double.
 With --bits B, the figures of the quantised taps q 2^-F follow (q as rrc
 export makes them, clamped to B bits where they overflow, the count shown),
 with quantisation_snr_db, sum g^2 over sum (g - q 2^-F)^2 in dB, and

@@ -25,7 +25,7 @@ int run_figures(const Invocation& invocation) {
                                                      : design::figures_text(*figures));
     }
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, *computed) != design::Status::ok)
+    if (!computed || design::compute_design_taps(values, *computed) != design::Status::ok)
         return out_of_memory("the design");
     design::exports::QuantisedFigures figures;
     if (design::exports::compute_quantised_figures(*computed, *quantisation.request, figures) != design::Status::ok)

@@ -213,24 +213,4 @@ TEST(DesignValue, DesignsOnSeveralThreadsAtOnceEqualDesignsOneAfterTheOther) {
     }
 }
 
-TEST(Figures, ACalledOffDesignGivesUpAndOneNotCalledOffHasTheSameFigures) {
-    const std::unique_ptr<design::Design> d = design::new_design();
-    ASSERT_TRUE(d);
-    ASSERT_EQ(design::compute_design({2400.0f, 16, 32, 0.25f}, *d), design::Status::ok);
-    const design::Parameters& p = d->parameters;
-    design::Figures plain;
-    ASSERT_EQ(design::compute_figures(*d, plain), design::Status::ok);
-    std::atomic<bool> stop{false};
-    design::Figures watched;
-    ASSERT_EQ(design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, stop, watched), design::Status::ok);
-    EXPECT_EQ(design::figures_json(watched), design::figures_json(plain));
-    stop = true;
-    design::Figures untouched;
-    untouched.g0 = 7.0;
-    EXPECT_EQ(design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, stop, untouched),
-              design::Status::stopped);
-    EXPECT_EQ(untouched.g0, 7.0);
-    EXPECT_EQ(untouched.taps, 0);
-}
-
 }  // namespace
