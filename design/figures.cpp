@@ -122,18 +122,6 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
     return Status::ok;
 }
 
-}  // namespace
-
-Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
-                       Figures& out) {
-    return figures_unless_stopped(taps, FS, T, M, L, ALPHA, nullptr, out);
-}
-
-Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
-                       const std::atomic<bool>& stop, Figures& out) {
-    return figures_unless_stopped(taps, FS, T, M, L, ALPHA, &stop, out);
-}
-
 Status compute_figures(const Design& design, Figures& out) {
     const Parameters& p = design.parameters;
     return compute_figures(design.taps(), p.FS, p.T, p.M, p.L, p.ALPHA, out);
