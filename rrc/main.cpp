@@ -19,8 +19,8 @@ int status_of(int event) {
     }
 }
 
+// The end of the process settles the temporary files (exit_process).
 void end_on_event(int event) {
-    platform::remove_temporary_files();
     rrc::end_progress_line();
     platform::exit_process(status_of(event));
 }

@@ -110,38 +110,56 @@ private:
     bool failed_ = false;
 };
 
+// Standard output, streamed row by row, or the file of -o: a temporary file
+// renamed into place at the end, or where a signal or control-C stops the
+// sweep, once at least one row is in it (the rows so far, whole).
 struct Output {
-    platform::Handle handle = platform::standard_output();
+    bool to_file = false;
+    platform::Output file;
     std::string name = "standard output";
     bool to_console = false;
 };
 
-int write_rows(const Output& output, const std::string& rows) {
-    const int code = platform::write(output.handle, rows.data(), rows.size());
-    if (code == 0) return exit_success;
-    report("cannot write " + output.name + ": " + system_reason(code));
+int write_rows(Output* output, const std::string& rows, bool are_rows) {
+    const int code = output->to_file
+                         ? platform::write_output(&output->file, rows.data(), rows.size())
+                         : platform::write(platform::standard_output(), rows.data(), rows.size());
+    if (code == 0) {
+        if (are_rows && output->to_file) platform::keep_output_when_ended(&output->file);
+        return exit_success;
+    }
+    report("cannot write " + output->name + ": " + system_reason(code));
     return exit_failure;
 }
 
 std::optional<int> open_output(const std::string& name, Output* output) {
     if (name.empty()) {
-        output->to_console = platform::handle_kind(output->handle) == platform::HandleKind::console;
+        if (platform::started_without(platform::standard_output())) return standard_output_refusal();
+        output->to_console = platform::handle_kind(platform::standard_output()) == platform::HandleKind::console;
         return std::nullopt;
     }
-    const platform::OpenResult opened = platform::open_file(name, platform::OpenMode::read_write_deny_writers);
-    if (opened.failure != platform::OpenFailure::none) {
-        report("cannot open " + name + ": " + system_reason(opened.system_error));
+    if (const int code = platform::open_output(name, &output->file)) {
+        report("cannot write " + name + ": " + system_reason(code));
         return exit_failure;
     }
-    output->handle = opened.handle;
+    output->to_file = true;
     output->name = name;
-    if (platform::handle_kind(opened.handle) == platform::HandleKind::disk_file) {
-        if (const int code = platform::set_end_of_file(opened.handle)) {
-            report("cannot write " + name + ": " + system_reason(code));
-            return exit_failure;
-        }
-    }
     return std::nullopt;
+}
+
+// The file of -o in place when every row is in it; otherwise the old file
+// stays as it was.
+int close_output(Output* output, int status) {
+    if (!output->to_file) return status;
+    if (status != exit_success) {
+        platform::abandon_output(&output->file);
+        return status;
+    }
+    if (const int code = platform::finish_outputs(&output->file, 1).code) {
+        report("cannot write " + output->name + ": " + system_reason(code));
+        return exit_failure;
+    }
+    return status;
 }
 
 int read_jobs(const std::string& text, std::int32_t* jobs) {
@@ -171,7 +189,7 @@ int run_sweep(const Invocation& invocation) {
                " with M*L > 512 skipped");
 
     int status = exit_success;
-    if (!json) status = write_rows(output, design::figures_csv_header());
+    if (!json) status = write_rows(&output, design::figures_csv_header(), false);
 
     RowWindow window(plan, json, slots_per_job * jobs);
     // The platform's threads, as the dialogue's: the termination signals
@@ -187,7 +205,7 @@ int run_sweep(const Invocation& invocation) {
         // No thread at all: the program's thread computes every row.
         for (std::int64_t r = 0; r < plan.designs() && status == exit_success; ++r) {
             const std::string row = row_of(plan, r, json);
-            status = row.empty() ? out_of_memory("a design") : write_rows(output, row);
+            status = row.empty() ? out_of_memory("a design") : write_rows(&output, row, true);
             progress.update(r + 1);
         }
     }
@@ -195,7 +213,7 @@ int run_sweep(const Invocation& invocation) {
         const std::string rows = window.take_ready();
         if (!rows.empty()) {
             if (output.to_console) progress.clear();
-            status = write_rows(output, rows);
+            status = write_rows(&output, rows, true);
         }
         if (status == exit_success && window.failed()) status = out_of_memory("a design");
         progress.update(window.written());
@@ -203,13 +221,7 @@ int run_sweep(const Invocation& invocation) {
     progress.finish();
     window.stop();
     for (platform::Thread& worker : workers) platform::join_thread(&worker);
-    if (!invocation.output.empty()) {
-        if (const int code = platform::close(output.handle); code != 0 && status == exit_success) {
-            report("cannot write " + output.name + ": " + system_reason(code));
-            status = exit_failure;
-        }
-    }
-    return status;
+    return close_output(&output, status);
 }
 
 }  // namespace rrc
