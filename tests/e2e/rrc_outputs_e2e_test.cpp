@@ -359,6 +359,12 @@ e2e::RunResult run_and_signal(const e2e::TempDir& dir, const std::vector<std::st
 // The run either ended by itself (0) or as the signal says.
 void expect_ended_by(const e2e::RunResult& run, const EndingSignal& ending) {
     if (run.status == 0) return;
+#ifdef RRC_SANITIZED_BUILD
+    // Without the process entry that holds the events from exec, an event
+    // during the dynamic loader's and the sanitizers' start ends the process
+    // as the signal, before any file is touched.
+    if (run.term_signal == ending.number) return;
+#endif
     if (ending.status != 0)
         EXPECT_EQ(run.status, ending.status) << ending.number << ": " << run.err;
     else
