@@ -128,7 +128,8 @@ void write_files(const design::Design& d, const std::array<py::object, 3>& paths
     std::string reason = system_reason(failure.code);
     if (failure.renaming) {
         for (std::size_t j = 0; j < failure.index; ++j)
-            if (outputs[j].route == platform::OutputRoute::whole_file) reason += ", after " + names[j] + " was replaced";
+            if (outputs[j].route == platform::OutputRoute::whole_file)
+                reason += ", after " + names[j] + " was replaced";
     }
     raise_os_error(failure.code, reason, paths[failure.index]);
 }

@@ -73,7 +73,8 @@ int run_design(const Invocation& invocation) {
             if (outputs[j].route != platform::OutputRoute::whole_file) continue;
             replaced += (replaced.empty() ? "" : " and ") + *files[j].name;
         }
-        if (!replaced.empty()) line += ", after " + replaced + (replaced.find(" and ") == std::string::npos ? " was" : " were") + " replaced";
+        const bool several = replaced.find(" and ") != std::string::npos;
+        if (!replaced.empty()) line += ", after " + replaced + (several ? " were" : " was") + " replaced";
     }
     report(line);
     return exit_failure;

@@ -139,7 +139,7 @@ std::optional<int> open_output(const std::string& name, Output* output) {
         return std::nullopt;
     }
     if (const int code = platform::open_output(name, &output->file)) {
-        report("cannot write " + name + ": " + system_reason(code));
+        report("cannot open " + name + ": " + system_reason(code));
         return exit_failure;
     }
     output->to_file = true;

@@ -297,7 +297,8 @@ TEST_P(RrcDesignFault, LeavesTheOldSetWholeAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, RrcDesignFault,
     ::testing::Values(
-        DesignFault{"the list file beyond the size limit", 20000, {}, "rrc: cannot write rrc_list.txt: File too large\n"},
+        DesignFault{"the list file beyond the size limit", 20000, {},
+                    "rrc: cannot write rrc_list.txt: File too large\n"},
         DesignFault{"the response file beyond the size limit, the other two written", 100000, {},
                     "rrc: cannot write rrc_response.txt: File too large\n"},
         DesignFault{"the second name in a missing directory", 0, {"--subfilters", "missing/s"},
