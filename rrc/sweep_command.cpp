@@ -112,7 +112,8 @@ private:
 
 // Standard output, streamed row by row, or the file of -o: a temporary file
 // renamed into place at the end, or where a signal or control-C stops the
-// sweep, once at least one row is in it (the rows so far, whole).
+// sweep, once at least one row is in it (the rows so far, whole). Either
+// way a write of rows is never cut by the end of the process.
 struct Output {
     bool to_file = false;
     platform::Output file;
@@ -121,11 +122,9 @@ struct Output {
 };
 
 int write_rows(Output* output, const std::string& rows, bool are_rows) {
-    const int code = output->to_file
-                         ? platform::write_output(&output->file, rows.data(), rows.size())
-                         : platform::write(platform::standard_output(), rows.data(), rows.size());
+    const int code = platform::write_output(&output->file, rows.data(), rows.size());
     if (code == 0) {
-        if (are_rows && output->to_file) platform::keep_output_when_ended(&output->file);
+        if (are_rows) platform::keep_output_when_ended(&output->file);
         return exit_success;
     }
     report("cannot write " + output->name + ": " + system_reason(code));
@@ -136,6 +135,8 @@ std::optional<int> open_output(const std::string& name, Output* output) {
     if (name.empty()) {
         if (platform::started_without(platform::standard_output())) return standard_output_refusal();
         output->to_console = platform::handle_kind(platform::standard_output()) == platform::HandleKind::console;
+        output->file.handle = platform::standard_output();
+        output->file.route = platform::OutputRoute::handle;
         return std::nullopt;
     }
     if (const int code = platform::open_output(name, &output->file)) {
