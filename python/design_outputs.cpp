@@ -3,6 +3,7 @@
 // procedure, so the bytes are those of rrcdesign and rrc.
 #include "python/design_outputs.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/files.h"
+#include "platform/platform.h"
 
 namespace rrcpy {
 
@@ -28,13 +30,6 @@ namespace {
 [[noreturn]] void no_memory() {
     PyErr_NoMemory();
     throw py::error_already_set();
-}
-
-py::bytes file_bytes(const design::Design& d, design::File file) {
-    design::FileBytes bytes;
-    if (design::file_bytes(d, file, bytes) != design::Status::ok) no_memory();
-    const std::string_view view = bytes.view();
-    return py::bytes(view.data(), view.size());
 }
 
 ex::Rounding rounding_of(const std::string& name) {
@@ -80,6 +75,63 @@ ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> fr
                               ", outside the range of " + std::to_string(bits) + " bits");
     }
     return std::move(*outcome.quantised);
+}
+
+// OSError for a system error code, as the interpreter raises it (its
+// subclass for the code: FileNotFoundError, PermissionError).
+[[noreturn]] void raise_os_error(int code, const std::string& reason, const py::object& path) {
+    const py::object error = py::module_::import("builtins").attr("OSError")(code, reason, path);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+std::string system_reason(int code) {
+    std::string text = platform::system_error_text(code).value_or("system error " + std::to_string(code));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The three files of rrc design, by its rules: one file under two names is
+// refused, and the set is renamed into place only once all three are whole.
+void write_files(const design::Design& d, const std::array<py::object, 3>& paths) {
+    static const char* const arguments[3] = {"list_path", "subfilter_path", "response_path"};
+    static const design::File files[3] = {design::File::list, design::File::subfilters, design::File::response};
+    const py::object fsencode = py::module_::import("os").attr("fsencode");
+    std::string names[3];
+    for (int i = 0; i < 3; ++i) {
+        names[i] = py::cast<std::string>(py::bytes(fsencode(paths[i])));
+        if (names[i].empty()) throw py::value_error(std::string(arguments[i]) + " is empty");
+        for (int j = 0; j < i; ++j) {
+            if (platform::same_output_file(names[i], names[j]))
+                throw py::value_error(std::string(arguments[i]) + " '" + names[i] + "' is the same file as " +
+                                      arguments[j] + " '" + names[j] + "'");
+        }
+    }
+    platform::Output outputs[3];
+    auto fail = [&](int index, int code) {
+        for (platform::Output& output : outputs) platform::abandon_output(&output);
+        raise_os_error(code, system_reason(code), paths[index]);
+    };
+    for (int i = 0; i < 3; ++i)
+        if (const int code = platform::open_output(names[i], &outputs[i])) fail(i, code);
+    design::FileBytes bytes;
+    for (int i = 0; i < 3; ++i) {
+        if (design::file_bytes(d, files[i], bytes) != design::Status::ok) {
+            for (platform::Output& output : outputs) platform::abandon_output(&output);
+            no_memory();
+        }
+        const std::string_view view = bytes.view();
+        if (const int code = platform::write_output(&outputs[i], view.data(), view.size())) fail(i, code);
+    }
+    const platform::OutputsFailure failure = platform::finish_outputs(outputs, 3);
+    if (failure.code == 0) return;
+    std::string reason = system_reason(failure.code);
+    if (failure.renaming) {
+        for (std::size_t j = 0; j < failure.index; ++j)
+            if (outputs[j].route == platform::OutputRoute::whole_file)
+                reason += ", after " + names[j] + " was replaced";
+    }
+    raise_os_error(failure.code, reason, paths[failure.index]);
 }
 
 py::object parse_json(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
@@ -151,24 +203,13 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "write_files",
             [](const DesignObject& self, const py::object& list_path, const py::object& subfilter_path,
                const py::object& response_path) {
-                const py::object open = py::module_::import("builtins").attr("open");
-                const std::pair<const py::object*, design::File> files[] = {
-                    {&list_path, design::File::list},
-                    {&subfilter_path, design::File::subfilters},
-                    {&response_path, design::File::response}};
-                for (const auto& [path, file] : files) {
-                    py::object handle = open(*path, "wb");
-                    try {
-                        handle.attr("write")(file_bytes(*self.value, file));
-                    } catch (...) {
-                        handle.attr("close")();
-                        throw;
-                    }
-                    handle.attr("close")();
-                }
+                write_files(*self.value, {list_path, subfilter_path, response_path});
             },
             py::arg("list_path"), py::arg("subfilter_path"), py::arg("response_path"),
-            "Writes the three files, byte for byte those the rrcdesign dialogue writes for the same values.")
+            "Writes the three files, byte for byte those the rrcdesign dialogue writes for the same values, as "
+            "rrc design does: each whole beside its name first, then all three renamed into place, so that a "
+            "failure (OSError) leaves the old files as they were. Two paths that lead to one file (a link, "
+            "..) raise ValueError before anything is written.")
         .def(
             "figures",
             [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac,

@@ -144,8 +144,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     design->add_option("--response", invocation->response, "The frequency response file")
         ->capture_default_str()
         ->type_name("F");
-    design->footer("Each file is written to a temporary file beside it and renamed into place; a name that is "
-                   "not a regular file (a FIFO, a device) is written directly.");
+    design->footer("The three files are written whole beside their names, then renamed into place together; "
+                   "two names of one file are refused. A FIFO or a device is written in place, /dev/stdout "
+                   "through standard output (appending under >>).");
 
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);

@@ -183,38 +183,57 @@ private:
     bool stop_ = false;
 };
 
+// Standard output, streamed row by row, or the file of -o: a temporary file
+// renamed into place at the end, or where a signal or control-C stops the
+// sweep, once at least one row is in it (the rows so far, whole). Either
+// way a write of rows is never cut by the end of the process.
 struct Output {
-    platform::Handle handle = platform::standard_output();
+    bool to_file = false;
+    platform::Output file;
     std::string name = "standard output";
     bool to_console = false;
 };
 
-int write_rows(const Output& output, const std::string& rows) {
-    const int code = platform::write(output.handle, rows.data(), rows.size());
-    if (code == 0) return exit_success;
-    report("cannot write " + output.name + ": " + system_reason(code));
+int write_rows(Output* output, const std::string& rows, bool are_rows) {
+    const int code = platform::write_output(&output->file, rows.data(), rows.size());
+    if (code == 0) {
+        if (are_rows) platform::keep_output_when_ended(&output->file);
+        return exit_success;
+    }
+    report("cannot write " + output->name + ": " + system_reason(code));
     return exit_failure;
 }
 
 std::optional<int> open_output(const std::string& name, Output* output) {
     if (name.empty()) {
-        output->to_console = platform::handle_kind(output->handle) == platform::HandleKind::console;
+        if (platform::started_without(platform::standard_output())) return standard_output_refusal();
+        output->to_console = platform::handle_kind(platform::standard_output()) == platform::HandleKind::console;
+        output->file.handle = platform::standard_output();
+        output->file.route = platform::OutputRoute::handle;
         return std::nullopt;
     }
-    const platform::OpenResult opened = platform::open_file(name, platform::OpenMode::read_write_deny_writers);
-    if (opened.failure != platform::OpenFailure::none) {
-        report("cannot open " + name + ": " + system_reason(opened.system_error));
+    if (const int code = platform::open_output(name, &output->file)) {
+        report("cannot open " + name + ": " + system_reason(code));
         return exit_failure;
     }
-    output->handle = opened.handle;
+    output->to_file = true;
     output->name = name;
-    if (platform::handle_kind(opened.handle) == platform::HandleKind::disk_file) {
-        if (const int code = platform::set_end_of_file(opened.handle)) {
-            report("cannot write " + name + ": " + system_reason(code));
-            return exit_failure;
-        }
-    }
     return std::nullopt;
+}
+
+// The file of -o in place when every row is in it; otherwise the old file
+// stays as it was.
+int close_output(Output* output, int status) {
+    if (!output->to_file) return status;
+    if (status != exit_success) {
+        platform::abandon_output(&output->file);
+        return status;
+    }
+    if (const int code = platform::finish_outputs(&output->file, 1).code) {
+        report("cannot write " + output->name + ": " + system_reason(code));
+        return exit_failure;
+    }
+    return status;
 }
 
 int read_jobs(const std::string& text, std::int32_t* jobs) {
@@ -244,7 +263,7 @@ int run_sweep(const Invocation& invocation) {
                " with M*L > 512 skipped");
 
     int status = exit_success;
-    if (!json) status = write_rows(output, design::figures_csv_header());
+    if (!json) status = write_rows(&output, design::figures_csv_header(), false);
 
     RowWindow window(plan, json, slots_per_job * jobs);
     // The platform's threads, as the dialogue's: the termination signals
@@ -271,7 +290,7 @@ int run_sweep(const Invocation& invocation) {
     auto write_taken = [&](const std::string& rows) {
         if (rows.empty()) return;
         if (output.to_console) progress.clear();
-        status = write_rows(output, rows);
+        status = write_rows(&output, rows, true);
     };
     while (status == exit_success && window.written() < window.total() && !window.deserted()) {
         write_taken(window.take_ready());
@@ -289,13 +308,7 @@ int run_sweep(const Invocation& invocation) {
         progress.update(window.written());
     }
     progress.finish();
-    if (!invocation.output.empty()) {
-        if (const int code = platform::close(output.handle); code != 0 && status == exit_success) {
-            report("cannot write " + output.name + ": " + system_reason(code));
-            status = exit_failure;
-        }
-    }
-    return status;
+    return close_output(&output, status);
 }
 
 }  // namespace rrc

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/null_output.h"
+#include "platform/posix/process_end.h"
 
 namespace platform {
 
@@ -58,6 +59,16 @@ void wait_for_writes_under_way() {
     }
 }
 }  // namespace
+
+void enter_uncut_step() {
+    writes_under_way.fetch_add(1);
+    if (gate_closed.load()) {
+        writes_under_way.fetch_sub(1);
+        for (;;) ::pause();  // the process is ending
+    }
+}
+
+void leave_uncut_step() { writes_under_way.fetch_sub(1); }
 
 void mark_null_output(int fd) {
     if (fd == STDOUT_FILENO || fd == STDERR_FILENO) null_outputs[fd].store(true);
@@ -203,6 +214,7 @@ void yield_processor() { ::sched_yield(); }
 
 void exit_process(int status) {
     wait_for_writes_under_way();
+    settle_open_outputs();
 #ifdef RRC_FAULT_INJECTION
     injection::before_exit();
 #endif

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/posix/process_end.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/record_path.h"
 
@@ -39,8 +40,10 @@ std::int64_t monotonic_ns() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The signal's default action, now: the process ends as that signal.
+// The signal's default action, now: the process ends as that signal, once
+// the temporary files it leaves are settled (removed, or renamed into place).
 [[noreturn]] void end_as(int signal_number) {
+    settle_open_outputs();
     struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

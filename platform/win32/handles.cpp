@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/platform.h"
+#include "platform/win32/process_end.h"
 
 namespace platform {
 
@@ -44,6 +45,16 @@ void wait_for_writes_under_way() {
     for (int waited = 0; waited < longest_wait_for_writes_ms && writes_under_way.load() > own; ++waited) ::Sleep(1);
 }
 }  // namespace
+
+void enter_uncut_step() {
+    writes_under_way.fetch_add(1);
+    if (gate_closed.load()) {
+        writes_under_way.fetch_sub(1);
+        for (;;) ::Sleep(INFINITE);  // the process is ending
+    }
+}
+
+void leave_uncut_step() { writes_under_way.fetch_sub(1); }
 
 Handle standard_input() { return as_handle(::GetStdHandle(STD_INPUT_HANDLE)); }
 Handle standard_output() { return as_handle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -147,6 +158,7 @@ void yield_processor() { ::SwitchToThread(); }
 
 void exit_process(int status) {
     wait_for_writes_under_way();
+    settle_open_outputs();
     ::ExitProcess(static_cast<UINT>(status));
 }
 

@@ -88,6 +88,87 @@ def test_write_files_gives_the_dialogue_bytes(tmp_path, values):
     assert [(tmp_path / name).read_bytes() for name in "abc"] == expected
 
 
+def directory_state(path):
+    """Every entry under `path`: a link's target, a file's mode and bytes."""
+    state = {}
+    for entry in sorted(path.rglob("*")):
+        name = str(entry.relative_to(path))
+        if entry.is_symlink():
+            state[name] = ("link", os.readlink(entry))
+        elif entry.is_dir():
+            state[name] = ("dir",)
+        else:
+            state[name] = (oct(entry.stat().st_mode & 0o7777), entry.read_bytes())
+    return state
+
+
+def old_file(path, mode=0o644):
+    path.write_bytes(b"old\n")
+    path.chmod(mode)
+
+
+SAME_FILE = {
+    "symbolic link": (lambda d: (old_file(d / "t"), (d / "k").symlink_to("t")), ("t", "s", "k")),
+    "dangling link": (lambda d: (d / "k").symlink_to("t"), ("t", "k", "r")),
+    "hard link": (lambda d: (old_file(d / "t"), os.link(d / "t", d / "h")), ("l", "t", "h")),
+    "linked directory": (lambda d: ((d / "real").mkdir(), (d / "d").symlink_to("real")), ("real/x", "s", "d/x")),
+    "dot dot": (lambda d: (d / "sub").mkdir(), ("x", "sub/../x", "r")),
+}
+
+
+@pytest.mark.parametrize("case", SAME_FILE)
+def test_write_files_refuses_one_file_under_two_names_before_writing(tmp_path, case):
+    set_up, names = SAME_FILE[case]
+    set_up(tmp_path)
+    before = directory_state(tmp_path)
+    with pytest.raises(ValueError, match="is the same file as"):
+        rrcdesign.design(2400, 2, 2, 0.5).write_files(*(tmp_path / name for name in names))
+    assert directory_state(tmp_path) == before
+
+
+def test_write_files_keeps_the_old_set_when_one_cannot_be_written(tmp_path):
+    for name in "abc":
+        old_file(tmp_path / name)
+    before = directory_state(tmp_path)
+    with pytest.raises(FileNotFoundError):
+        rrcdesign.design(2400, 2, 2, 0.5).write_files(tmp_path / "a", tmp_path / "missing" / "b", tmp_path / "c")
+    assert directory_state(tmp_path) == before
+
+
+def test_write_files_beyond_the_size_limit_keeps_the_old_set(tmp_path):
+    # In a process of its own, whose file-size limit lets the list and
+    # subfilter files (51250 and 39055 bytes) through but not the response
+    # file (210166 bytes).
+    for name in "abc":
+        old_file(tmp_path / name)
+    before = directory_state(tmp_path)
+    script = (
+        "import errno, resource, sys, rrcdesign\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))\n"
+        "try:\n"
+        "    rrcdesign.design(2400, 16, 32, 0.25).write_files('a', 'b', 'c')\n"
+        "except OSError as error:\n"
+        "    sys.exit(0 if error.errno == errno.EFBIG and error.filename == 'c' else 3)\n"
+        "sys.exit(4)\n"
+    )
+    subprocess.run([sys.executable, "-c", script], cwd=tmp_path, check=True)
+    assert directory_state(tmp_path) == before
+
+
+def test_write_files_keeps_the_mode_of_the_files_it_replaces(tmp_path):
+    old_file(tmp_path / "a", 0o600)
+    old_file(tmp_path / "b", 0o755)
+    rrcdesign.design(2400, 2, 2, 0.5).write_files(tmp_path / "a", tmp_path / "b", tmp_path / "c")
+    modes = {name: mode for name, (mode, *_) in directory_state(tmp_path).items()}
+    assert modes == {"a": "0o600", "b": "0o755", "c": oct(0o666 & ~current_umask())}
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
 @pytest.mark.skipif(not RRC, reason="rrc is not built")
 @pytest.mark.parametrize("values", DESIGNS[:4])
 def test_figures_equal_rrc_figures(values):
