@@ -17,7 +17,6 @@
 #include "platform/platform.h"
 #include "platform/posix/process_end.h"
 #include "platform/posix/termination_signals.h"
-#include "platform/record_path.h"
 
 namespace platform {
 
@@ -98,7 +97,7 @@ int create_thread_without_termination(pthread_t* thread, const pthread_attr_t* a
     return result;
 }
 
-RRC_RECORD_PATH void hold_termination() {
+void hold_termination() {
     records_under_way.fetch_add(1);
     if (waiting_signal.load() == 0) return;
     // A signal came first: no record may begin; the process ends now, or
@@ -107,7 +106,7 @@ RRC_RECORD_PATH void hold_termination() {
     for (;;) ::pause();
 }
 
-RRC_RECORD_PATH void release_termination() {
+void release_termination() {
     if (records_under_way.fetch_sub(1) != 1) return;
     if (const int signal_number = waiting_signal.load()) end_as(signal_number);
 }
