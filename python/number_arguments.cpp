@@ -34,6 +34,8 @@ std::optional<py::int_> integer_of(const py::handle& given) {
 
 std::optional<double> real_of(const py::handle& given) {
     const py::object value = scalar_of(given);
+    // An array of one element has __float__ too: it is no scalar.
+    if (py::isinstance(value, py::module_::import("numpy").attr("ndarray"))) return std::nullopt;
     if (is_bool(value) || py::isinstance<py::str>(value) || integer_of(value)) return std::nullopt;
     if (PyFloat_Check(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
     const PyNumberMethods* number = Py_TYPE(value.ptr())->tp_as_number;
