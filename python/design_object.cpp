@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "design/design_values.h"
 #include "python/design_outputs.h"
+#include "python/number_arguments.h"
 
 namespace rrcpy {
 
@@ -22,37 +24,92 @@ py::array_t<T> array_of(const T* data, std::size_t count) {
     return out;
 }
 
-[[noreturn]] void refuse(const design::ValueRefusal& refusal) { throw py::value_error(refusal.message()); }
-
-std::string type_name(const py::handle& value) {
-    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+// The array in `slot`, made by `make` on the first access and then frozen.
+template <typename Make>
+py::object kept(py::object& slot, Make make) {
+    if (!slot) {
+        py::object array = make();
+        array.attr("setflags")(py::arg("write") = false);
+        slot = std::move(array);
+    }
+    return slot;
 }
 
-// A real from a float (one rounding, double to single) or from the text of
-// an int or a str, read by the scripts' grammar; then checked as rrc checks
-// it. `option` names it in a refusal, as rrc does.
+// The values that make a design, each as design() takes it back: one row
+// for each keyword argument of design(). Equality, hashing, pickling and
+// the values property go through this table alone, so that a value added to
+// design() and here is compared and pickled with the rest.
+struct ValueField {
+    const char* name;
+    py::object (*of)(const design::Values&);
+};
+
+const ValueField value_fields[] = {
+    {"fs", [](const design::Values& v) -> py::object { return py::float_(static_cast<double>(v.FS)); }},
+    {"m", [](const design::Values& v) -> py::object { return py::int_(v.M); }},
+    {"l", [](const design::Values& v) -> py::object { return py::int_(v.L); }},
+    {"alpha", [](const design::Values& v) -> py::object { return py::float_(static_cast<double>(v.ALPHA)); }},
+};
+
+// The record as this table knows it: a value added to design::Values
+// changes its size and stops the build here until it has its row above.
+struct TabledValues {
+    float FS;
+    std::int64_t M;
+    std::int64_t L;
+    float ALPHA;
+};
+static_assert(sizeof(TabledValues) == sizeof(design::Values), "each of design::Values needs its row in value_fields");
+
+py::dict values_dict(const design::Values& values) {
+    py::dict out;
+    for (const ValueField& field : value_fields) out[field.name] = field.of(values);
+    return out;
+}
+
+py::tuple values_tuple(const design::Values& values) {
+    py::tuple out(std::size(value_fields));
+    for (std::size_t i = 0; i < std::size(value_fields); ++i) out[i] = value_fields[i].of(values);
+    return out;
+}
+
+[[noreturn]] void refuse(const design::ValueRefusal& refusal) { throw py::value_error(refusal.message()); }
+
+// A real from a float or what has __float__ (one rounding, double to
+// single) or from the text of an integer or a str, read by the scripts'
+// grammar; then checked as rrc checks it. `option` names it in a refusal,
+// as rrc does.
 float real_value(const py::handle& value, const char* option, const char* name,
                  std::optional<std::string> (*check)(float)) {
     float result = 0.0f;
-    if (py::isinstance<py::float_>(value)) {
-        result = static_cast<float>(value.cast<double>());
-    } else if (!py::isinstance<py::bool_>(value) && (py::isinstance<py::int_>(value) || py::isinstance<py::str>(value))) {
-        if (const auto reason = design::read_real(py::str(value).cast<std::string>(), &result))
-            refuse({option, *reason});
+    std::optional<std::string> text;
+    if (const auto real = real_of(value)) {
+        result = static_cast<float>(*real);
+    } else if (const auto integer = integer_of(value)) {
+        text = integer_text(*integer);
+    } else if (py::isinstance<py::str>(value)) {
+        text = value.cast<std::string>();
     } else {
         throw py::type_error(std::string(name) + " must be a float, an int or a str, not " + type_name(value));
     }
+    if (text)
+        if (const auto reason = design::read_real(*text, &result)) refuse({option, *reason});
     if (const auto reason = check(result)) refuse({option, *reason});
     return result;
 }
 
+// An integer from what has __index__, or from a str read by the grammar.
 std::int32_t integer_value(const py::handle& value, const char* option, const char* name,
                            std::optional<std::string> (*check)(std::int32_t)) {
-    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::int_>(value) || py::isinstance<py::str>(value)))
+    std::string text;
+    if (const auto integer = integer_of(value))
+        text = integer_text(*integer);
+    else if (py::isinstance<py::str>(value))
+        text = value.cast<std::string>();
+    else
         throw py::type_error(std::string(name) + " must be an int or a str, not " + type_name(value));
     std::int32_t result = 0;
-    if (const auto reason = design::read_integer(py::str(value).cast<std::string>(), &result))
-        refuse({option, *reason});
+    if (const auto reason = design::read_integer(text, &result)) refuse({option, *reason});
     if (const auto reason = check(result)) refuse({option, *reason});
     return result;
 }
@@ -88,7 +145,10 @@ DesignObject compute(const design::Values& values) {
         PyErr_NoMemory();
         throw py::error_already_set();
     }
-    return DesignObject{std::move(d), values};
+    DesignObject made;
+    made.value = std::move(d);
+    made.values = values;
+    return made;
 }
 
 void bind_design(py::module_& module) {
@@ -112,47 +172,74 @@ void bind_design(py::module_& module) {
         .def_property_readonly(
             "t",
             [](const DesignObject& d) {
-                const auto times = d.value->times();
-                return array_of(times.data(), times.size());
+                return kept(d.t, [&] {
+                    const auto times = d.value->times();
+                    return array_of(times.data(), times.size());
+                });
             },
             "The taps' times t(-N..N) in symbol periods (float64, 2N+1 values), as in the list file.")
         .def_property_readonly(
             "taps",
             [](const DesignObject& d) {
-                const auto taps = d.value->taps();
-                return array_of(taps.data(), taps.size());
+                return kept(d.taps, [&] {
+                    const auto taps = d.value->taps();
+                    return array_of(taps.data(), taps.size());
+                });
             },
             "The taps g(-N..N) (float64, 2N+1 values), as in the list file.")
         .def_property_readonly(
             "polyphase",
             [](const DesignObject& d) {
-                const design::Design& v = *d.value;
-                const auto rows = static_cast<py::ssize_t>(v.parameters.M);
-                const auto columns = static_cast<py::ssize_t>(v.polyphase_columns());
-                py::array_t<double> out({rows, columns});
-                auto cells = out.mutable_unchecked<2>();
-                for (py::ssize_t i = 0; i < rows; ++i) {
-                    const auto row = v.polyphase_row(static_cast<std::int32_t>(i));
-                    for (py::ssize_t j = 0; j < columns; ++j) cells(i, j) = row[static_cast<std::size_t>(j)];
-                }
-                return out;
+                return kept(d.polyphase, [&] {
+                    const design::Design& v = *d.value;
+                    const auto rows = static_cast<py::ssize_t>(v.parameters.M);
+                    const auto columns = static_cast<py::ssize_t>(v.polyphase_columns());
+                    py::array_t<double> out({rows, columns});
+                    auto cells = out.mutable_unchecked<2>();
+                    for (py::ssize_t i = 0; i < rows; ++i) {
+                        const auto row = v.polyphase_row(static_cast<std::int32_t>(i));
+                        for (py::ssize_t j = 0; j < columns; ++j) cells(i, j) = row[static_cast<std::size_t>(j)];
+                    }
+                    return out;
+                });
             },
             "The polyphase rows, M x (2L+1) float64: row i holds g(i - N + j*M) while the index "
             "stays within the taps, then zeros.")
         .def_property_readonly(
             "frequencies",
             [](const DesignObject& d) {
-                const auto f = d.value->frequencies();
-                return array_of(f.data(), f.size());
+                return kept(d.frequencies, [&] {
+                    const auto f = d.value->frequencies();
+                    return array_of(f.data(), f.size());
+                });
             },
             "The response grid's frequencies (float32), as in the response file.")
         .def_property_readonly(
             "levels_db",
             [](const DesignObject& d) {
-                const auto level = d.value->levels();
-                return array_of(level.data(), level.size());
+                return kept(d.levels_db, [&] {
+                    const auto level = d.value->levels();
+                    return array_of(level.data(), level.size());
+                });
             },
             "The levels in dB relative to the first point (float64), as in the response file.")
+        .def_property_readonly(
+            "values", [](const DesignObject& d) { return values_dict(d.values); },
+            "The values as design() takes them, by keyword: design(**d.values) == d.")
+        .def(
+            "__eq__",
+            [](const DesignObject& d, const py::object& other) -> py::object {
+                if (!py::isinstance<DesignObject>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                return py::bool_(values_tuple(d.values).equal(values_tuple(other.cast<const DesignObject&>().values)));
+            },
+            py::is_operator())
+        .def("__hash__", [](const DesignObject& d) { return py::hash(values_tuple(d.values)); })
+        // Pickled as its values: unpickling designs it again, bit for bit the same.
+        .def("__reduce__",
+             [](const DesignObject& d) {
+                 return py::make_tuple(py::module_::import("rrcdesign").attr("_design_from_values"),
+                                       py::make_tuple(values_dict(d.values)));
+             })
         .def("__repr__", [](const DesignObject& d) {
             const design::Parameters& p = d.value->parameters;
             return "<rrcdesign.Design fs=" + py::repr(py::float_(p.FS)).cast<std::string>() +

@@ -17,6 +17,9 @@ namespace py = pybind11;
 struct DesignObject {
     std::shared_ptr<const design::Design> value;
     design::Values values;
+    // The arrays shown to Python, each made on its first access and read-only,
+    // so that every access gives the same object and none can change it.
+    mutable py::object t, taps, polyphase, frequencies, levels_db;
 };
 
 // The four values from Python objects: a float is rounded once from its

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include "design/figures_text.h"
 #include "design/files.h"
 #include "platform/platform.h"
+#include "python/number_arguments.h"
 
 namespace rrcpy {
 
@@ -134,6 +136,18 @@ void write_files(const design::Design& d, const std::array<py::object, 3>& paths
     raise_os_error(failure.code, reason, paths[failure.index]);
 }
 
+// bits and frac: any integer Python or numpy has, checked against their
+// ranges later, as rrc checks its options; one beyond an int is outside
+// them all the same.
+int any_integer(const py::object& value, const char* name) {
+    return small_integer(value, name, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+std::optional<int> optional_integer(const py::object& value, const char* name) {
+    if (value.is_none()) return std::nullopt;
+    return any_integer(value, name);
+}
+
 py::object parse_json(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
 
 design::Figures figures_for(std::span<const double> taps, const design::Parameters& p) {
@@ -212,17 +226,21 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "..) raise ValueError before anything is written.")
         .def(
             "figures",
-            [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac,
-               const std::optional<std::string>& rounding) { return figures_of(*self.value, bits, frac, rounding); },
+            [](const DesignObject& self, const py::object& bits, const py::object& frac,
+               const std::optional<std::string>& rounding) {
+                return figures_of(*self.value, optional_integer(bits, "bits"), optional_integer(frac, "frac"),
+                                  rounding);
+            },
             py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = py::none(),
             "The design's figures: the keys and values of `rrc figures --json`. With bits, the figures of "
             "the quantised taps q/2^F under 'quantised', with quantisation_snr_db and max_error_lsb; frac "
             "and rounding (default nearest-even) need bits.")
         .def(
             "quantize",
-            [](const DesignObject& self, int bits, std::optional<int> frac, const std::string& rounding,
+            [](const DesignObject& self, const py::object& bits, const py::object& frac, const std::string& rounding,
                const std::string& overflow) {
-                const ex::Quantised q = quantised(*self.value, bits, frac, rounding, overflow);
+                const ex::Quantised q = quantised(*self.value, any_integer(bits, "bits"), optional_integer(frac, "frac"),
+                                                  rounding, overflow);
                 py::array_t<std::int64_t> out(static_cast<py::ssize_t>(q.q.size()));
                 std::int64_t* target = out.mutable_data();
                 for (std::size_t i = 0; i < q.q.size(); ++i) target[i] = q.q[i];
@@ -235,10 +253,11 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "toward-zero; overflow 'error' raises ValueError, 'saturate' clamps.")
         .def(
             "export",
-            [](const DesignObject& self, const std::string& format, std::optional<int> bits, std::optional<int> frac,
+            [](const DesignObject& self, const std::string& format, const py::object& bits, const py::object& frac,
                const std::optional<std::string>& rounding, const std::optional<std::string>& overflow,
                const std::string& layout, const std::string& name) {
-                return export_of(*self.value, format, bits, frac, rounding, overflow, layout, name);
+                return export_of(*self.value, format, optional_integer(bits, "bits"), optional_integer(frac, "frac"),
+                                 rounding, overflow, layout, name);
             },
             py::arg("format"), py::kw_only(), py::arg("bits") = py::none(), py::arg("frac") = py::none(),
             py::arg("rounding") = py::none(), py::arg("overflow") = py::none(), py::arg("layout") = "direct",

@@ -21,8 +21,9 @@ PYBIND11_MODULE(_core, module) {
         py::arg("fs"), py::arg("m"), py::arg("l"), py::arg("alpha"),
         "design(fs, m, l, alpha) -> Design\n\n"
         "Designs the filter for symbol rate fs, m samples per symbol, truncation +-l symbols and "
-        "excess bandwidth alpha. A float is rounded once to single precision; an int or a str is "
-        "read by rrc's grammar (design('2400.1', ...) is rrc design --fs 2400.1). Raises "
+        "excess bandwidth alpha. A float (or what has __float__: numpy.float32, a 0-d array) is rounded "
+        "once to single precision; an int (or what has __index__: numpy.int64) or a str is read by rrc's "
+        "grammar (design('2400.1', ...) is rrc design --fs 2400.1); bool is refused. Raises "
         "ValueError for a refused value, TypeError for a wrong type.");
     rrcpy::bind_sweep(module);
 }

@@ -6,35 +6,42 @@
 #include <vector>
 
 #include "design/design_values.h"
+#include "python/number_arguments.h"
 
 namespace rrcpy {
 
 namespace {
 
-std::string type_name(const py::handle& value) {
-    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
-}
-
 [[noreturn]] void refuse(const char* option, const std::string& reason) {
     throw py::value_error(std::string(option) + ": " + reason);
 }
 
-// One value of a list: a float rounded once to single precision, or the
-// text of an int or a str.
+// One value of a list: a float or what has __float__, rounded once to
+// single precision, or the text of an integer or a str.
 float real_item(const py::handle& item, const char* option) {
-    if (py::isinstance<py::float_>(item)) return static_cast<float>(item.cast<double>());
-    if (py::isinstance<py::bool_>(item) || !(py::isinstance<py::int_>(item) || py::isinstance<py::str>(item)))
+    if (const auto real = real_of(item)) return static_cast<float>(*real);
+    std::string text;
+    if (const auto integer = integer_of(item))
+        text = integer_text(*integer);
+    else if (py::isinstance<py::str>(item))
+        text = item.cast<std::string>();
+    else
         throw py::type_error(std::string(option) + " values must be floats, ints or strs, not " + type_name(item));
     float value = 0.0f;
-    if (const auto reason = design::read_real(py::str(item).cast<std::string>(), &value)) refuse(option, *reason);
+    if (const auto reason = design::read_real(text, &value)) refuse(option, *reason);
     return value;
 }
 
 std::int32_t integer_item(const py::handle& item, const char* option) {
-    if (py::isinstance<py::bool_>(item) || !(py::isinstance<py::int_>(item) || py::isinstance<py::str>(item)))
+    std::string text;
+    if (const auto integer = integer_of(item))
+        text = integer_text(*integer);
+    else if (py::isinstance<py::str>(item))
+        text = item.cast<std::string>();
+    else
         throw py::type_error(std::string(option) + " values must be ints or strs, not " + type_name(item));
     std::int32_t value = 0;
-    if (const auto reason = design::read_integer(py::str(item).cast<std::string>(), &value)) refuse(option, *reason);
+    if (const auto reason = design::read_integer(text, &value)) refuse(option, *reason);
     return value;
 }
 
@@ -87,13 +94,8 @@ std::int32_t jobs_from_python(const py::handle& jobs) {
     if (jobs.is_none())
         return static_cast<std::int32_t>(
             std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, static_cast<unsigned>(design::max_jobs)));
-    if (py::isinstance<py::bool_>(jobs) || !py::isinstance<py::int_>(jobs))
-        throw py::type_error("jobs must be an int or None, not " + type_name(jobs));
-    int overflow = 0;
-    const long long count = PyLong_AsLongLongAndOverflow(jobs.ptr(), &overflow);
-    if (overflow != 0 || count < 1 || count > design::max_jobs)
-        throw py::value_error("jobs must lie within [1, " + std::to_string(design::max_jobs) + "]");
-    return static_cast<std::int32_t>(count);
+    if (!integer_of(jobs)) throw py::type_error("jobs must be an int or None, not " + type_name(jobs));
+    return small_integer(jobs, "jobs", 1, static_cast<int>(design::max_jobs));
 }
 
 }  // namespace rrcpy

@@ -6,6 +6,8 @@
 
 #include "app/version.h"
 #include "design/design_values.h"
+#include "platform/platform.h"
+#include "rrc/option_spelling.h"
 #include "rrc/streams.h"
 
 namespace rrc {
@@ -48,8 +50,8 @@ $readmemh). F defaults to the largest for which every q fits in B bits.
 An out-of-range q is an error naming the tap (exit status 1); with
 --overflow saturate it is clamped and one line on standard error says how
 many taps were. --layout polyphase (c, csv, json) writes M rows of 2L+1,
-row i holding g(i - N + j M), zero-padded. Every format but npy begins with
-a stamp: the design's values, the quantisation, rrc's version and the
+row i holding g(i - N + j M), zero-padded. Every format but npy begins (csv
+after its header line) with a stamp: the design's values, the quantisation, rrc's version and the
 SHA-256 of the float taps as 2N+1 little-endian doubles.)";
 
 const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or start:stop:step, the values
@@ -115,6 +117,13 @@ std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation
     return std::nullopt;
 }
 
+// A help text's last lines: a few command lines to start from.
+std::string with_examples(std::string footer, std::initializer_list<const char*> examples) {
+    footer += "\n\nExamples:";
+    for (const char* example : examples) footer += std::string("\n  ") + example;
+    return footer;
+}
+
 std::string one_line(std::string text) {
     for (char& c : text)
         if (c == '\n') c = ' ';
@@ -144,15 +153,19 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     design->add_option("--response", invocation->response, "The frequency response file")
         ->capture_default_str()
         ->type_name("F");
-    design->footer("The three files are written whole beside their names, then renamed into place together; "
-                   "two names of one file are refused. A FIFO or a device is written in place, /dev/stdout "
-                   "through standard output (appending under >>).");
+    design->footer(with_examples("The three files are written whole beside their names, then renamed into place "
+                                 "together; two names of one file are refused. A FIFO or a device is written in "
+                                 "place, /dev/stdout through standard output (appending under >>).",
+                                 {"rrc design --fs 2400 -m 4 -l 8 --alpha 0.25",
+                                  "rrc design --fs 9600 -m 8 -l 16 --alpha 0.35 --list tx_list.txt"}));
 
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);
     figures->add_flag("--json", invocation->json, "One JSON object instead of one line per figure");
     add_quantisation(figures, invocation);
-    figures->footer(figures_footer);
+    figures->footer(with_examples(figures_footer, {"rrc figures --fs 2400 -m 4 -l 8 --alpha 0.25",
+                                                   "rrc figures --fs 2400 -m 4 -l 8 --alpha 0.25 --json",
+                                                   "rrc figures --fs 2400 -m 4 -l 8 --alpha 0.25 --bits 12"}));
 
     CLI::App* sweep = app.add_subcommand("sweep", "Print the figures of every combination of the values, one row each");
     add_design_values(sweep, invocation, true);
@@ -164,7 +177,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         ->type_name("FORMAT");
     sweep->add_option("-o", invocation->output, "Write the rows to FILE instead of standard output")
         ->type_name("FILE");
-    sweep->footer(sweep_footer);
+    sweep->footer(with_examples(sweep_footer, {"rrc sweep --fs 2400 -m 4 -l 2:32:2 --alpha 0.25",
+                                               "rrc sweep --fs 2400 -m 2,4,8 -l 8 --alpha 0:1:0.05 -o sweep.csv",
+                                               "rrc sweep --fs 2400 -m 4 -l 8 --alpha 0.1,0.5 --format json"}));
 
     CLI::App* export_taps =
         app.add_subcommand("export", "Write the taps in one file format, in full precision or in fixed point");
@@ -190,8 +205,13 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
                      "The identifier in c, vhdl and sv: a letter, then letters, digits and single underscores")
         ->capture_default_str()
         ->type_name("IDENT");
-    export_taps->footer(export_footer);
+    export_taps->footer(
+        with_examples(export_footer, {"rrc export --fs 2400 -m 4 -l 8 --alpha 0.25 --format csv -o taps.csv",
+                                      "rrc export --fs 2400 -m 4 -l 8 --alpha 0.25 --format npy -o taps.npy",
+                                      "rrc export --fs 2400 -m 4 -l 8 --alpha 0.25 --bits 16 --format vhdl -o "
+                                      "rrc_taps_pkg.vhd"}));
 
+    if (const auto refusal = spelling_refusal(app, argc, argv)) return refusal;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -215,6 +235,10 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         command = export_taps;
         invocation->command = Command::export_taps;
         invocation->output_given = export_taps->get_option("-o")->count() > 0;
+        // Binary bytes on a terminal are no use to anyone and can upset it.
+        if (invocation->export_format == "npy" && !invocation->output_given &&
+            platform::handle_kind(platform::standard_output()) == platform::HandleKind::console)
+            return usage_error("--format npy: binary output to a terminal; use -o FILE");
     }
     return empty_value_refusal(command, *invocation);
 }

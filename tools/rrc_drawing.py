@@ -369,8 +369,19 @@ def draw(path, image_format, design, seed):
     figure.suptitle(f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}")
 
     draw_impulse(impulse, design)
-    quantised = getattr(design, "quantised", None)
+    draw_eye(eye, design, seed)
+    draw_magnitude(magnitude, design)
+    draw_zoom(zoom, design)
+    figure.tight_layout()
+    # No creation date in the image, so the same files give the same image.
+    metadata = {"svg": {"Date": None}, "pdf": {"CreationDate": None}}.get(image_format, {})
+    figure.savefig(path, format=image_format, metadata=metadata)
+    pyplot.close(figure)
 
+
+def draw_eye(eye, design, seed):
+    """The eye diagram of the matched pair on one matplotlib axes: EYE_SYMBOLS
+    random symbols of the seed, two symbol periods per trace."""
     time, traces = eye_traces(design.g, design.M, seed)
     # One line, the traces separated by NaN: far faster to draw than one
     # line per trace.
@@ -385,8 +396,11 @@ def draw(path, image_format, design, seed):
     eye.set_title(f"Eye diagram of the matched pair ({EYE_SYMBOLS} random symbols, seed {seed})")
     eye.grid(True, alpha=0.3)
 
-    draw_magnitude(magnitude, design)
 
+def draw_zoom(zoom, design):
+    """The level of H(f) itself, between the grid points too, from 0 to
+    1.5 (1 + |ALPHA|) FS/2 on one matplotlib axes, with the band marked."""
+    quantised = getattr(design, "quantised", None)
     response = Response(design.g, design.M, design.FS)
     spread = abs(design.alpha) if design.alpha is not None else 0.0
     right = min(1.5 * (1.0 + spread) * design.FS / 2.0, design.M * design.FS / 2.0)
@@ -407,12 +421,6 @@ def draw(path, image_format, design, seed):
     zoom.set_title("Zoom: 0 to 1.5 (1 + |ALPHA|) FS/2 (H(f) between the grid points too)")
 
     mark_band(zoom, design)
-
-    figure.tight_layout()
-    # No creation date in the image, so the same files give the same image.
-    metadata = {"svg": {"Date": None}, "pdf": {"CreationDate": None}}.get(image_format, {})
-    figure.savefig(path, format=image_format, metadata=metadata)
-    pyplot.close(figure)
 
 
 def draw_impulse(impulse, design):
@@ -475,10 +483,19 @@ def mark_band(axes, design):
     axes.grid(True, alpha=0.3)
 
 
-def plot_design(design, ax=None):
-    """The impulse and magnitude responses of a design of the rrcdesign
-    module (its t, taps, m, l, fs, alpha, frequencies and levels_db) into a
-    pair of matplotlib axes, or into a new figure. Returns the figure."""
+# The panels of plot_design in the order its axes take them: the pair that
+# one and two axes get first, then rrcplot's other two.
+PANELS = ("impulse", "magnitude", "eye", "zoom")
+
+
+def plot_design(design, ax=None, seed=1):
+    """The panels of rrcplot for a design of the rrcdesign module (its t,
+    taps, m, l, fs, alpha, frequencies and levels_db): with ax None, all
+    four in a new 2 x 2 figure as rrcplot draws them; otherwise into the
+    axes given, one matplotlib Axes or a sequence (or array) of one to four,
+    which take the impulse response, the magnitude response, the eye of
+    the matched pair (its symbols drawn from `seed`) and the zoom on the
+    band, in this order. Returns the figure."""
     import types
 
     import matplotlib.pyplot as pyplot
@@ -486,9 +503,18 @@ def plot_design(design, ax=None):
     values = types.SimpleNamespace(t=design.t, g=design.taps, M=design.m, L=design.l, FS=design.fs,
                                    alpha=design.alpha, f=design.frequencies, level=design.levels_db)
     if ax is None:
-        figure, ax = pyplot.subplots(1, 2, figsize=(13.0, 4.5))
+        figure, grid = pyplot.subplots(2, 2, figsize=(13.0, 8.5))
+        # rrcplot's places: the taps and the eye above, the responses below.
+        axes = [grid[0][0], grid[1][0], grid[0][1], grid[1][1]]
     else:
-        figure = ax[0].figure
-    draw_impulse(ax[0], values)
-    draw_magnitude(ax[1], values)
+        axes = list(numpy.ravel(numpy.array([ax], dtype=object)))
+        if not 1 <= len(axes) <= len(PANELS):
+            raise ValueError(f"ax must be one matplotlib Axes or 1 to {len(PANELS)} of them, not {len(axes)}")
+        figure = axes[0].figure
+    drawers = {"impulse": draw_impulse, "magnitude": draw_magnitude,
+               "eye": lambda axes, values: draw_eye(axes, values, seed), "zoom": draw_zoom}
+    for axes_of_panel, panel in zip(axes, PANELS):
+        drawers[panel](axes_of_panel, values)
+    if ax is None:
+        figure.tight_layout()
     return figure

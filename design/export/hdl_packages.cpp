@@ -52,11 +52,15 @@ std::string write_sv(const ExportRequest& request) {
     std::string out;
     for (const std::string& line : stamp_lines(request)) out += "// " + line + "\n";
     out += "package " + name + "_pkg;\n";
+    // The shape constants are there for the designs that use the package;
+    // linted alone, as a package is, none of them is used.
+    out += "    /* verilator lint_off UNUSEDPARAM */\n";
     out += "    localparam int " + upper + "_BITS = " + width + ";\n";
     out += "    localparam int " + upper + "_FRAC = " + std::to_string(q.frac) + ";\n";
     out += "    localparam int " + upper + "_COUNT = " + std::to_string(q.q.size()) + ";\n";
     out += "    localparam int " + upper + "_M = " + std::to_string(request.design.M) + ";\n";
-    out += "    localparam int " + upper + "_L = " + std::to_string(request.design.L) + ";\n\n";
+    out += "    localparam int " + upper + "_L = " + std::to_string(request.design.L) + ";\n";
+    out += "    /* verilator lint_on UNUSEDPARAM */\n\n";
     out += "    function automatic logic signed [" + std::to_string(q.bits - 1) + ":0] " + name + "(input int k_);\n";
     out += "        case (k_)\n";
     // A negative value is the negation of a sized signed literal; for

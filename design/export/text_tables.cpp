@@ -21,8 +21,10 @@ std::string json_string(std::string_view text) {
 }  // namespace
 
 std::string write_csv(const ExportRequest& request) {
+    // The header line first, then the stamp as comment lines: readers that
+    // take the first line for the column names and skip lines opened by
+    // '#' (numpy's genfromtxt and loadtxt, pandas' read_csv) read it whole.
     std::string out;
-    for (const std::string& line : stamp_lines(request)) out += "# " + line + "\n";
     const bool quantised = request.quantised != nullptr;
     const std::int64_t n = static_cast<std::int64_t>(request.design.M) * request.design.L;
     auto tap_fields = [&](std::size_t position) {
@@ -31,13 +33,18 @@ std::string write_csv(const ExportRequest& request) {
         if (quantised) fields += "," + std::to_string(request.quantised->q[position]);
         return fields;
     };
+    const auto add_stamp = [&] {
+        for (const std::string& line : stamp_lines(request)) out += "# " + line + "\n";
+    };
     if (request.layout == Layout::direct) {
         out += quantised ? "k,t,g,q\n" : "k,t,g\n";
+        add_stamp();
         for (std::size_t position = 0; position < request.taps.size(); ++position) out += tap_fields(position) + "\n";
         return out;
     }
     // Padding entries have no tap: k and t empty, g (and q) zero.
     out += quantised ? "i,j,k,t,g,q\n" : "i,j,k,t,g\n";
+    add_stamp();
     for (int row = 0; row < request.design.M; ++row) {
         for (int column = 0; column < polyphase_columns(request.design); ++column) {
             out += std::to_string(row) + "," + std::to_string(column) + ",";

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,88 @@ TEST(RrcUsageError, AnEmptyValueIsRefusedAlikeByEverySubcommand) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.line);
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.line;
+    }
+}
+
+// A misspelt word is named before any required option is missed, with the
+// nearest valid word when one is near; npy is not poured onto a terminal.
+TEST(RrcUsageError, MessagesNameWhatWasMeant) {
+    // The subcommand with the four values, then the rest.
+    const auto valued = [](std::vector<std::string> arguments) {
+        const std::vector<std::string> values = {"--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"};
+        arguments.insert(arguments.begin() + 1, values.begin(), values.end());
+        return arguments;
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        bool terminal;
+        const char* err;
+    } cases[] = {
+        {{"design", "--fs", "2400", "--m", "4", "-l", "8", "--alpha", "0.25"}, false,
+         "rrc: unknown option '--m'; did you mean -m?\n"},
+        {{"design", "--fs", "2400", "-m", "4", "-l", "8", "--beta", "0.25"}, false,
+         "rrc: unknown option '--beta' (rrc design --help lists them)\n"},
+        {{"figures", "--fs", "2400", "-m", "4", "-l", "8", "-alpha", "0.25"}, false,
+         "rrc: unknown option '-alpha'; did you mean --alpha?\n"},
+        {valued({"figures", "--jsno"}), false, "rrc: unknown option '--jsno'; did you mean --json?\n"},
+        {valued({"sweep", "--job", "2"}), false, "rrc: unknown option '--job'; did you mean --jobs?\n"},
+        {valued({"export", "--format", "csv", "--bit=8"}), false, "rrc: unknown option '--bit'; did you mean --bits?\n"},
+        {{"desing", "--fs", "2400"}, false, "rrc: unknown subcommand 'desing'; did you mean design?\n"},
+        {{"figurs"}, false, "rrc: unknown subcommand 'figurs'; did you mean figures?\n"},
+        {{"plot"}, false, "rrc: unknown subcommand 'plot' (rrc --help lists them)\n"},
+        {{"--verison"}, false, "rrc: unknown option '--verison'; did you mean --version?\n"},
+        // A negative value is a value, refused by its own check.
+        {{"figures", "--fs", "-2400", "-m", "4", "-l", "8", "--alpha", "0.25"}, false,
+         "rrc: --fs: FS must lie within [1e-30, 1e30]\n"},
+        {valued({"export", "--format", "npy"}), true, "rrc: --format npy: binary output to a terminal; use -o FILE\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        e2e::TempDir dir;
+        e2e::RrcOptions options;
+        options.terminal = c.terminal;
+        const e2e::RunResult run = e2e::run_rrc(dir.path(), c.arguments, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+    // On a terminal, text is written; npy to a file or a pipe is.
+    e2e::TempDir dir;
+    std::vector<std::string> csv = {"export", "--fs", "1", "-m", "1", "-l", "1", "--alpha", "0.5", "--format", "csv"};
+    e2e::RrcOptions on_terminal;
+    on_terminal.terminal = true;
+    const e2e::RunResult text = e2e::run_rrc(dir.path(), csv, on_terminal);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("k,t,g\r\n", 0), 0u) << text.out;  // the terminal turns each \n into \r\n
+    csv.back() = "npy";
+    const e2e::RunResult piped = e2e::run_rrc(dir.path(), csv);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("\x93NUMPY", 0), 0u);
+}
+
+// Each subcommand's help ends with examples, each one a command line that runs.
+TEST(RrcHelp, EachSubcommandEndsWithExamplesThatRun) {
+    for (const char* subcommand : {"design", "figures", "sweep", "export"}) {
+        SCOPED_TRACE(subcommand);
+        e2e::TempDir dir;
+        const e2e::RunResult help = e2e::run_rrc(dir.path(), {subcommand, "--help"});
+        ASSERT_EQ(help.status, 0);
+        const std::size_t at = help.out.rfind("\nExamples:\n");
+        ASSERT_NE(at, std::string::npos) << help.out;
+        const std::vector<std::string> examples = lines(help.out.substr(at + 11));
+        EXPECT_GE(examples.size(), 2u);
+        EXPECT_LE(examples.size(), 3u);
+        for (const std::string& example : examples) {
+            std::istringstream words(example);
+            std::vector<std::string> arguments;
+            for (std::string word; words >> word;) arguments.push_back(word);
+            ASSERT_GE(arguments.size(), 2u);
+            EXPECT_EQ(arguments[0], "rrc");
+            EXPECT_EQ(arguments[1], subcommand);
+            const e2e::RunResult run = e2e::run_rrc(dir.path(), {arguments.begin() + 1, arguments.end()});
+            EXPECT_EQ(run.status, 0) << example << "\n" << run.err;
+        }
     }
 }
 

@@ -76,11 +76,11 @@ TEST(RrcExport, SmallDesignsGiveTheseBytes) {
         std::string expected;
     } cases[] = {
         {{"--fs", "1", "-m", "1", "-l", "1", "--alpha", "0.5", "--format", "csv"},
+         "k,t,g\n"
          "# rrc " RRCDESIGN_VERSION " export, csv, direct layout\n"
          "# design: " + three_taps + "\n"
          "# quantisation: none, the taps in full precision\n"
          "# taps: 3, SHA-256 of the float taps as little-endian doubles: " + digest_of_three + "\n"
-         "k,t,g\n"
          "-1,-1.0,-0.03289202269550932\n"
          "0,0.0,1.1366198401635828\n"
          "1,1.0,-0.03289202269550932\n"},
@@ -104,12 +104,12 @@ TEST(RrcExport, SmallDesignsGiveTheseBytes) {
         // Row 1 of two is padded: its last entry holds no tap.
         {{"--fs", "1", "-m", "2", "-l", "1", "--alpha", "0.5", "--format", "csv", "--bits", "8", "--layout",
           "polyphase"},
+         "i,j,k,t,g,q\n"
          "# rrc " RRCDESIGN_VERSION " export, csv, polyphase layout\n"
          "# design: FS = 1.0, M = 2, L = 1, ALPHA = 0.5\n"
          "# quantisation: B = 8, F = 6, rounding = nearest-even, overflow = error, q = R(g * 2^F)\n"
          "# taps: 5, SHA-256 of the float taps as little-endian doubles: "
          "0a10c09aee02a1e207e5f534b989214e46ddd5468b5f5e8a6087670b9230f7bb\n"
-         "i,j,k,t,g,q\n"
          "0,0,-2,-1.0,-0.01780967021471358,-1\n"
          "0,1,0,0.0,1.1366198401635828,73\n"
          "0,2,2,1.0,-0.01780967021471358,-1\n"

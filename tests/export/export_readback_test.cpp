@@ -277,6 +277,59 @@ TEST_F(ExportReadBack, NumpyLoadsTheSameBits) {
     }
 }
 
+// Each package alone, saved under its package's name as the tools expect,
+// analysed and linted with every warning on: no warning, no error.
+TEST_F(ExportReadBack, HdlPackagesAloneGiveNoWarning) {
+    REQUIRE_TOOL("ghdl");
+    REQUIRE_TOOL("verilator");
+    const Taps& taps = typical();
+    for (const std::string name : {"rrc_taps", "Tx2"}) {
+        for (int bits : {2, 16, 32}) {
+            SCOPED_TRACE(name + ", B " + std::to_string(bits));
+            const Quantised q = extremes(bits);
+            write(name + "_pkg.vhd", export_text(taps, Format::vhdl, &q, Layout::direct, name));
+            EXPECT_EQ(run("rm -f work-obj08.cf && ghdl -a --std=08 " + name + "_pkg.vhd"), 0) << log();
+            EXPECT_EQ(log(), "");
+            write(name + "_pkg.sv", export_text(taps, Format::sv, &q, Layout::direct, name));
+            EXPECT_EQ(run("verilator --lint-only -Wall " + name + "_pkg.sv"), 0) << log();
+            EXPECT_EQ(log(), "");
+        }
+    }
+}
+
+// The csv as numpy reads it: the header line first gives the column names
+// to genfromtxt, and loadtxt skips it; both skip the stamp's '#' lines. The
+// values are the taps and integers bit for bit; padding reads as nan.
+TEST_F(ExportReadBack, NumpyReadsTheCsv) {
+    const std::string python = RRC_PYTHON3;
+    if (python.empty() || run(python + " -c 'import numpy'") != 0) GTEST_SKIP() << "python3 with numpy (Debian: python3-numpy) is missing";
+    const Taps& taps = typical();
+    const Quantised q = quantised(taps, 16);
+    std::string expected;
+    for (std::size_t p = 0; p < taps.g.size(); ++p) expected += hex_double(taps.g[p]) + " " + std::to_string(q.q[p]) + "\n";
+    write("expected.txt", expected);
+    write("direct.csv", export_text(taps, Format::csv, &q));
+    write("polyphase.csv", export_text(taps, Format::csv, &q, Layout::polyphase));
+    ASSERT_EQ(run(python + " -c \"import numpy\n"
+                           "e = [line.split() for line in open('expected.txt')]\n"
+                           "g = numpy.array([float.fromhex(x) for x, _ in e])\n"
+                           "q = numpy.array([int(y) for _, y in e])\n"
+                           "n = (len(e) - 1) // 2\n"
+                           "a = numpy.genfromtxt('direct.csv', delimiter=',', names=True)\n"
+                           "assert a.dtype.names == ('k', 't', 'g', 'q'), a.dtype.names\n"
+                           "assert a['g'].tobytes() == g.tobytes() and (a['q'] == q).all()\n"
+                           "assert (a['k'] == numpy.arange(-n, n + 1)).all()\n"
+                           "b = numpy.loadtxt('direct.csv', delimiter=',', skiprows=1)\n"
+                           "assert b.shape == (len(e), 4) and b[:, 2].tobytes() == g.tobytes() and (b[:, 3] == q).all()\n"
+                           "p = numpy.genfromtxt('polyphase.csv', delimiter=',', names=True)\n"
+                           "assert p.dtype.names == ('i', 'j', 'k', 't', 'g', 'q'), p.dtype.names\n"
+                           "taken = ~numpy.isnan(p['k'])\n"
+                           "assert sorted(p['k'][taken]) == list(range(-n, n + 1))\n"
+                           "assert (p['g'][~taken] == 0).all() and sorted(p['g'][taken]) == sorted(g)\n\""),
+              0)
+        << log();
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

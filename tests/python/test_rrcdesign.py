@@ -6,13 +6,16 @@ the environment.
 """
 
 import ast
+import collections
 import concurrent.futures
+import copy
 import fractions
 import itertools
 import json
 import math
 import os
 import pathlib
+import pickle
 import signal
 import subprocess
 import sys
@@ -279,10 +282,153 @@ def test_refused_values_raise_value_error(arguments, error):
 
 @pytest.mark.parametrize("arguments", [
     (None, 4, 8, 0.25), (2400.0, 4.0, 8, 0.25), (2400.0, True, 8, 0.25), (2400.0, 4, 8, [0.25]),
+    # numpy's truth values have __index__, and are refused all the same.
+    (2400.0, numpy.bool_(True), 8, 0.25), (2400.0, 4, numpy.array(True), 0.25), (True, 4, 8, 0.25),
+    (2400.0, 4, 8, numpy.bool_(False)),
+    # A real is no integer, whatever its value; an array of one is no scalar.
+    (2400.0, numpy.float64(4.0), 8, 0.25), (2400.0, numpy.array(4.0), 8, 0.25), (2400.0, numpy.array([4]), 8, 0.25),
+    (numpy.array([2400.0]), 4, 8, 0.25), (2400.0, 4, 8, b"0.25"),
 ])
 def test_wrong_types_raise_type_error(arguments):
     with pytest.raises(TypeError):
         rrcdesign.design(*arguments)
+
+
+class Index:
+    """An integer only by its __index__, as a user's type may be."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class Real:
+    """A real only by its __float__."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __float__(self):
+        return self.value
+
+
+# Each of these is the design of 2400.0, 4, 8, 0.25.
+@pytest.mark.parametrize("arguments", [
+    (numpy.float32(2400), numpy.int64(4), numpy.int16(8), numpy.float64(0.25)),
+    (numpy.array(2400.0), numpy.array(4), numpy.array(8, dtype=numpy.uint8), numpy.array(0.25, dtype=numpy.float32)),
+    (numpy.int32(2400), numpy.uint64(4), Index(8), numpy.float16(0.25)),
+    (Real(2400.0), Index(4), numpy.array(Index(8), dtype=object), fractions.Fraction(1, 4)),
+    (numpy.longdouble(2400), 4, 8, numpy.array(numpy.float64(0.25))),
+])
+def test_numbers_as_numpy_and_python_give_them(arguments):
+    expected = rrcdesign.design(2400.0, 4, 8, 0.25)
+    got = rrcdesign.design(*arguments)
+    assert got == expected and got.taps.tobytes() == expected.taps.tobytes()
+    assert type(got.m) is int and type(got.fs) is float
+
+
+def test_a_single_precision_value_is_taken_as_it_is():
+    assert rrcdesign.design(numpy.float32(2400.1), 4, 8, numpy.float32(0.35)) == rrcdesign.design("2400.1", 4, 8, "0.35")
+
+
+# The integer arguments of the methods and of sweep take the same numbers,
+# and refuse bool and reals alike.
+@pytest.mark.parametrize("call", [
+    lambda d, n: d.quantize(n), lambda d, n: d.quantize(16, frac=n), lambda d, n: d.figures(bits=n),
+    lambda d, n: d.export("c", bits=n), lambda d, n: rrcdesign.sweep(2400, 4, 8, 0.25, jobs=n),
+])
+def test_integer_options_take_numpy_integers(call):
+    d = rrcdesign.design(2400.0, 4, 8, 0.25)
+    expected = call(d, 12)
+    for value in (numpy.int64(12), numpy.array(12), Index(12)):
+        got = call(d, value)
+        assert numpy.array_equal(got, expected) if isinstance(got, numpy.ndarray) else got == expected
+    for wrong in (True, numpy.bool_(True), 12.0, numpy.float64(12), "12"):
+        with pytest.raises(TypeError):
+            call(d, wrong)
+
+
+@pytest.mark.parametrize("m, l, alpha", [
+    (numpy.array([2, 4]), numpy.arange(4, 13, 4), numpy.linspace(0.0, 1.0, 3)),
+    (range(2, 5, 2), (4, 8, 12), numpy.array([0.0, 0.5, 1.0], dtype=numpy.float32)),
+    (numpy.array(["2", "4"]), [numpy.int8(4), Index(8), numpy.array(12)], [0, fractions.Fraction(1, 2), 1]),
+    (collections.deque([2, 4]), numpy.array([[4, 8, 12]]).ravel(), (numpy.float64(x) for x in (0.0, 0.5, 1.0))),
+])
+def test_sweep_takes_arrays_and_any_sequence(m, l, alpha):
+    assert rrcdesign.sweep(2400.0, m, l, alpha, jobs=2) == rrcdesign.sweep(2400.0, "2,4", "4:12:4", "0:1:0.5", jobs=2)
+
+
+@pytest.mark.parametrize("changed", [{"m": numpy.array([[2, 4]])}, {"alpha": [True]}, {"l": numpy.array([4.0])}])
+def test_sweep_refuses_what_is_no_list_of_numbers(changed):
+    arguments = {"fs": 2400.0, "m": 4, "l": 8, "alpha": 0.25, **changed}
+    with pytest.raises(TypeError):
+        rrcdesign.sweep(**arguments)
+
+
+@pytest.mark.parametrize("values", DESIGNS)
+def test_designs_pickle_and_compare_by_their_values(values):
+    d = rrcdesign.design(*values)
+    for again in (pickle.loads(pickle.dumps(d)), copy.deepcopy(d), rrcdesign.design(**d.values),
+                  rrcdesign.design(*values)):
+        assert again == d and not again != d and hash(again) == hash(d)
+        assert again.taps.tobytes() == d.taps.tobytes() and again.levels_db.tobytes() == d.levels_db.tobytes()
+    assert d.values == dict(zip(("fs", "m", "l", "alpha"), (d.fs, d.m, d.l, d.alpha)))
+    assert d != values and len({d, rrcdesign.design(*values)}) == 1
+
+
+@pytest.mark.parametrize("changed", [{"fs": 4800.0}, {"m": 8}, {"l": 4}, {"alpha": 0.5}, {"alpha": 0.2500001}])
+def test_designs_of_other_values_differ(changed):
+    d = rrcdesign.design(2400.0, 4, 8, 0.25)
+    other = rrcdesign.design(**{**d.values, **changed})
+    assert other != d and not other == d
+    assert pickle.loads(pickle.dumps(other)) == other
+
+
+@pytest.mark.parametrize("name", ["t", "taps", "polyphase", "frequencies", "levels_db"])
+def test_arrays_are_kept_and_read_only(name):
+    d = rrcdesign.design(2400.0, 4, 8, 0.25)
+    array = getattr(d, name)
+    assert getattr(d, name) is array and not array.flags.writeable
+    with pytest.raises(ValueError):
+        array[0] = 1.0
+    assert pickle.loads(pickle.dumps(d)).__getattribute__(name).tobytes() == array.tobytes()
+
+
+def test_jupyter_shows_the_values_and_the_figures():
+    import html.parser
+
+    class Cells(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.rows, self.captions, self.text = [], [], None
+
+        def handle_starttag(self, tag, attributes):
+            if tag == "tr":
+                self.rows.append([])
+            if tag in ("th", "td", "caption"):
+                self.text = ""
+
+        def handle_endtag(self, tag):
+            if tag in ("th", "td"):
+                self.rows[-1].append(self.text)
+            if tag == "caption":
+                self.captions.append(self.text)
+            if tag in ("th", "td", "caption"):
+                self.text = None
+
+        def handle_data(self, data):
+            if self.text is not None:
+                self.text += data
+
+    d = rrcdesign.design(2400.0, 1, 8, 0.0)  # figures without a value, too
+    cells = Cells()
+    cells.feed(d._repr_html_())
+    shown = {name: ast.literal_eval(text) if text != "none" else None for name, text in cells.rows}
+    assert cells.captions == ["rrcdesign.Design", "figures"]
+    assert len(cells.rows) == len(d.values) + len(d.figures())
+    assert shown == {**d.figures(), **d.values} and None in shown.values()
 
 
 def test_text_and_float_values():
@@ -444,15 +590,50 @@ def test_stub_names_every_public_attribute():
     members = {node.name for c in tree.body if isinstance(c, ast.ClassDef) and c.name == "Design"
                for node in c.body if isinstance(node, ast.FunctionDef)}
     assert {name for name in rrcdesign.__all__} <= names
-    assert {name for name in dir(rrcdesign.Design) if not name.startswith("_")} == members
+    assert {name for name in dir(rrcdesign.Design) if not name.startswith("_")} == {
+        name for name in members if not name.startswith("_")}
     for name in rrcdesign.__all__:
         assert getattr(rrcdesign, name).__doc__ or name == "__version__"
 
 
-def test_plot_draws_both_responses():
+# The panels in the order the axes take them, as their titles begin.
+PANEL_TITLES = ["Impulse response (65 taps)", "Magnitude response", "Eye diagram of the matched pair", "Zoom"]
+
+
+@pytest.mark.parametrize("count, shape", [(None, None), (1, None), (1, (1,)), (2, (2,)), (3, (3,)), (4, (2, 2))])
+def test_plot_draws_rrcplots_panels_into_the_axes_given(count, shape):
     matplotlib = pytest.importorskip("matplotlib")
     matplotlib.use("Agg")
-    figure = rrcdesign.design(2400.0, 4, 8, 0.25).plot()
-    impulse, magnitude = figure.axes[:2]
-    assert impulse.get_title().startswith("Impulse response (65 taps)")
-    assert len(magnitude.lines[0].get_xdata()) == 326
+    import matplotlib.pyplot as pyplot
+
+    d = rrcdesign.design(2400.0, 4, 8, 0.25)
+    if count is None:
+        figure = d.plot()
+        axes = [figure.axes[i] for i in (0, 2, 1, 3)]  # rrcplot's 2 x 2: taps and eye above
+    else:
+        figure, given = pyplot.subplots(1, count, squeeze=False)
+        given = given.ravel()
+        axes = list(given)
+        assert d.plot(given[0] if shape is None else given.reshape(shape).tolist() if count < 4 else
+                      given.reshape(shape)) is figure
+    assert [a.get_title()[:len(t)] for a, t in zip(axes, PANEL_TITLES)] == PANEL_TITLES[:len(axes)]
+    if len(axes) > 1:
+        assert len(axes[1].lines[0].get_xdata()) == 326  # the response file's points
+    if len(axes) > 2:
+        # rrcplot's eye: its traces of seed 1, in one line broken by NaN.
+        time, traces = rrcdesign.rrc_drawing.eye_traces(d.taps, d.m, 1)
+        drawn = axes[2].lines[0].get_ydata()
+        assert numpy.array_equal(drawn[~numpy.isnan(drawn)], numpy.concatenate(traces))
+    pyplot.close("all")
+
+
+@pytest.mark.parametrize("count", [0, 5])
+def test_plot_refuses_too_few_or_many_axes(count):
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+
+    axes = [pyplot.figure().add_subplot() for _ in range(count)]
+    with pytest.raises(ValueError, match="1 to 4"):
+        rrcdesign.design(2400.0, 4, 8, 0.25).plot(axes)
+    pyplot.close("all")

@@ -470,7 +470,8 @@ class Exports(unittest.TestCase):
                 stream.write(text)
             return path
 
-        header = next(i for i, line in enumerate(lines) if not line.startswith("#"))
+        # The header line, the stamp's comment lines, then the taps from index `data`.
+        data = next(i for i, line in enumerate(lines) if i > 0 and not line.startswith("#"))
         cases = [
             ((npy_path,), 2, "an npy export holds the taps alone: give -m and --fs"),
             ((npy_path, "-m", "4"), 2, "give -m and --fs"),
@@ -480,13 +481,13 @@ class Exports(unittest.TestCase):
             ((npy_path, "-m", "0", "--fs", "2400"), 2, "-m must lie within [1, 512]"),
             ((csv_path, "-o", "x.jpg"), 2, "the image must end in .png, .svg or .pdf"),
             ((npy_path, "-m", "5", "--fs", "2400"), 1, "65 taps at M = 5 are not 2*M*L+1"),
-            ((written("short.csv", "".join(lines[:header + 1] + lines[header + 2:-1])),), 1,
+            ((written("short.csv", "".join(lines[:data] + lines[data + 1:-1])),), 1,
              "63 taps, but the stamp's M = 4 and L = 8 give 65"),
-            ((written("bad.csv", "".join(lines[:header + 3] + ["1,0.5,abc\n"] + lines[header + 4:])),), 1,
-             f"line {header + 4}: g = \"abc\" is not a number"),
-            ((written("few.csv", "".join(lines[:header + 2] + ["1,0.5\n"] + lines[header + 3:])),), 1,
-             f"line {header + 3}: 2 fields, the header has 3"),
-            ((written("nostamp.csv", "".join(lines[header:])),), 1, "the stamp has no line"),
+            ((written("bad.csv", "".join(lines[:data + 2] + ["1,0.5,abc\n"] + lines[data + 3:])),), 1,
+             f"line {data + 3}: g = \"abc\" is not a number"),
+            ((written("few.csv", "".join(lines[:data + 1] + ["1,0.5\n"] + lines[data + 2:])),), 1,
+             f"line {data + 2}: 2 fields, the header has 3"),
+            ((written("nostamp.csv", "".join(lines[:1] + lines[data:])),), 1, "the stamp has no line"),
             ((written("bad.json", "{"),), 1, "not JSON"),
             ((written("list.json", "[1, 2]"),), 1, "not an export of rrc export"),
             ((written("big.json", " " * 128513),), 1, "128513 bytes, more than the 128512"),

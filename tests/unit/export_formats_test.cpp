@@ -42,11 +42,11 @@ TEST(ExportFormats, CsvDirectWithIntegersAndPolyphaseWithPadding) {
     // F = 6: 1.0000000298 * 64 rounds to 64, and 2^7 would overflow 8 bits.
     const Quantised q = fixture_quantised(8);
     EXPECT_EQ(write_export(request_for(Format::csv, &q)),
+              "k,t,g,q\n"
               "# rrc 9.9.9 export, csv, direct layout\n"
               "# " + fixture_stamp_tail +
               "# quantisation: B = 8, F = 6, rounding = nearest-even, overflow = error, q = R(g * 2^F)\n"
               "# taps: 5, SHA-256 of the float taps as little-endian doubles: " + fixture_sha + "\n"
-              "k,t,g,q\n"
               "-2,-1.0,-0.125,-8\n"
               "-1,-0.5,0.5,32\n"
               "0,0.0,1.0000000298023224,64\n"
@@ -54,8 +54,8 @@ TEST(ExportFormats, CsvDirectWithIntegersAndPolyphaseWithPadding) {
               "2,1.0,-0.125,-8\n");
     // Row i holds g(i - N + j*M); row 1 ends past g(N) and is padded.
     const std::string polyphase = write_export(request_for(Format::csv, &q, Layout::polyphase));
-    EXPECT_EQ(polyphase.substr(polyphase.find("i,j,")),
-              "i,j,k,t,g,q\n"
+    EXPECT_EQ(polyphase.substr(0, polyphase.find('\n') + 1), "i,j,k,t,g,q\n");
+    EXPECT_EQ(polyphase.substr(polyphase.find("\n0,0,") + 1),
               "0,0,-2,-1.0,-0.125,-8\n"
               "0,1,0,0.0,1.0000000298023224,64\n"
               "0,2,2,1.0,-0.125,-8\n"
