@@ -8,6 +8,7 @@
 
 #include "design/design_values.h"
 #include "python/design_outputs.h"
+#include "python/shaping.h"
 
 namespace rrcpy {
 
@@ -160,6 +161,7 @@ void bind_design(py::module_& module) {
                    " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + ">";
         });
     bind_outputs(design_class);
+    bind_shaping(design_class);
 }
 
 }  // namespace rrcpy

@@ -9,6 +9,7 @@ bits on every machine and equal to what rrcdesign and rrc write.
 """
 
 from ._core import Design, __version__, design, sweep, sweep_rows
+from .link import Evm, Eye, evm, eye
 
 
 def _plot(self, ax=None):
@@ -23,4 +24,4 @@ def _plot(self, ax=None):
 
 Design.plot = _plot
 
-__all__ = ["Design", "design", "sweep", "sweep_rows", "__version__"]
+__all__ = ["Design", "design", "sweep", "sweep_rows", "eye", "evm", "Eye", "Evm", "__version__"]
