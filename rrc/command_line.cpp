@@ -61,6 +61,21 @@ says how many). csv: a header line, then one line per design, an empty
 field for a figure without a value. json: one JSON object per line, as
 rrc figures --json prints it.)";
 
+const char* const shape_footer = R"(The output has len*M + 2N samples: y(n) = sum_j g(p + j M - N) s(q - j),
+n = q M + p, j ascending (ascending tap order), each product rounded and
+added in turn, no fused multiply-add: the same bits on every machine and
+from Python's Design.shape. Without --bits the samples are doubles: an
+.npy of <f8 or <c16 (complex: the real and imaginary parts shaped alike)
+or one decimal a line, written back in the same format (text: the
+shortest decimal that reads back). With --bits the taps are rrc export's
+q = R(g 2^F) and the symbols are integers of Bi bits with Fi fraction
+bits (.npy of integers or one decimal integer a line); each output is the
+exact sum (B + Bi + ceil(log2(2L+1)) bits) rounded as R(acc 2^(Fo-F-Fi))
+to Bo bits, written as <i8 or decimal. A symbol outside Bi bits is
+refused with its index (exit status 2); a tap or an output outside its
+bits is an error naming it (exit status 1), or with --overflow saturate
+clamped, and one line on standard error counts them.)";
+
 void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
     command->add_option("--fs", invocation->fs, "Symbol rate FS, in [1e-30, 1e30]")->required()->type_name("FS");
     command->add_option("-m", invocation->m, lists ? "Samples per symbol M, a LIST" : "Samples per symbol M, at least 1")
@@ -105,7 +120,13 @@ std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation
     const struct {
         const char* option;
         const std::string& text;
-    } numbers[] = {{"--jobs", invocation.jobs}, {"--bits", invocation.bits}, {"--frac", invocation.frac}};
+    } numbers[] = {{"--jobs", invocation.jobs},
+                   {"--bits", invocation.bits},
+                   {"--frac", invocation.frac},
+                   {"--input-bits", invocation.input_bits},
+                   {"--input-frac", invocation.input_frac},
+                   {"--output-bits", invocation.output_bits},
+                   {"--output-frac", invocation.output_frac}};
     for (const auto& number : numbers) {
         std::int32_t unused = 0;
         if (!given(command, number.option) || !number.text.empty()) continue;
@@ -113,6 +134,33 @@ std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation
             return usage_error(std::string(number.option) + ": " + *reason);
     }
     return std::nullopt;
+}
+
+// rrc shape: the design, the samples' file, the taps' quantisation and
+// the signal's widths.
+CLI::App* add_shape_command(CLI::App* app, Invocation* invocation) {
+    CLI::App* shape = app->add_subcommand(
+        "shape", "Shape symbols with the taps (upsampled by M, polyphase), in float or bit-true in integers");
+    add_design_values(shape, invocation, false);
+    shape->add_option("--symbols", invocation->symbols, "The symbols: .npy, or one number a line")
+        ->required()
+        ->type_name("FILE");
+    shape->add_option("-o", invocation->output, "Write FILE (whole, renamed into place) instead of standard output")
+        ->type_name("FILE");
+    add_quantisation(shape, invocation);
+    shape->add_option("--overflow", invocation->overflow, "A tap or output outside its bits: error (the default) or saturate")
+        ->check(CLI::IsMember({"error", "saturate"}))
+        ->type_name("RULE");
+    shape->add_option("--input-bits", invocation->input_bits, "With --bits: the symbols' bits Bi, in [2, 64]")
+        ->type_name("BI");
+    shape->add_option("--input-frac", invocation->input_frac, "With --bits: the symbols' fraction bits Fi, in [0, 62]")
+        ->type_name("FI");
+    shape->add_option("--output-bits", invocation->output_bits, "With --bits: the output's bits Bo, in [2, 64]")
+        ->type_name("BO");
+    shape->add_option("--output-frac", invocation->output_frac, "With --bits: the output's fraction bits Fo, in [0, 62]")
+        ->type_name("FO");
+    shape->footer(shape_footer);
+    return shape;
 }
 
 std::string one_line(std::string text) {
@@ -191,6 +239,8 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         ->type_name("IDENT");
     export_taps->footer(export_footer);
 
+    CLI::App* shape = add_shape_command(&app, invocation);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -214,6 +264,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         command = export_taps;
         invocation->command = Command::export_taps;
         invocation->output_given = export_taps->get_option("-o")->count() > 0;
+    } else if (shape->parsed()) {
+        command = shape;
+        invocation->command = Command::shape;
     }
     return empty_value_refusal(command, *invocation);
 }

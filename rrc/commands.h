@@ -1,4 +1,4 @@
-// The four subcommands; each gives the exit status.
+// The subcommands; each gives the exit status.
 #pragma once
 
 #include "rrc/command_line.h"
@@ -9,5 +9,6 @@ int run_design(const Invocation& invocation);
 int run_figures(const Invocation& invocation);
 int run_sweep(const Invocation& invocation);
 int run_export(const Invocation& invocation);
+int run_shape(const Invocation& invocation);
 
 }  // namespace rrc

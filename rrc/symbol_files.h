@@ -1,0 +1,33 @@
+// The samples of rrc shape: read from a file in NumPy's .npy format or as
+// one number a line, and written back in the same format.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rrc {
+
+struct SymbolFile {
+    bool npy = false;      // the file began with NumPy's magic
+    bool complex = false;  // <c16: values holds real and imaginary parts interleaved
+    std::vector<double> values;          // the float samples
+    std::vector<std::int64_t> integers;  // the integer samples (integers requested)
+};
+
+// Reads the file whole. With `integers`, the samples are integers: an .npy
+// of <i8, <i4, <i2 or |i1, or lines of an optional sign and decimal digits
+// within 64 bits; otherwise reals: an .npy of <f8 or <c16, or lines that
+// read as decimal numbers (finite, rounded once to double). A line may end
+// with CR LF; the last line break may be left out. Gives the reason of a
+// refusal ("line 3: ...").
+std::optional<std::string> read_symbol_file(const std::string& path, bool integers, SymbolFile* out);
+
+// The bytes in the input's format: .npy (<f8, <c16 or <i8, one dimension)
+// or one number a line (the shortest decimal that reads back to the same
+// double; integers in decimal).
+std::string real_samples_text(bool npy, bool complex, const std::vector<double>& values);
+std::string integer_samples_text(bool npy, const std::vector<std::int64_t>& values);
+
+}  // namespace rrc
