@@ -50,7 +50,15 @@ An out-of-range q is an error naming the tap (exit status 1); with
 many taps were. --layout polyphase (c, csv, json) writes M rows of 2L+1,
 row i holding g(i - N + j M), zero-padded. Every format but npy begins with
 a stamp: the design's values, the quantisation, rrc's version and the
-SHA-256 of the float taps as 2N+1 little-endian doubles.)";
+SHA-256 of the float taps as 2N+1 little-endian doubles.
+vhdl-interpolator and sv-interpolator (with --bits and --input-bits,
+--input-frac, --output-bits, --output-frac, each at most 32 bits) write
+a synthesisable polyphase interpolator NAME_interpolator: one input with
+in_valid when in_ready, then M outputs, one a clock, with out_valid;
+exactly rrc shape --bits's integers after 2L zero inputs flush it. Its
+stamp documents the ports, the accumulator and what synthesis infers.
+--testbench writes its test bench instead (VHDL-2008 for ghdl,
+SystemVerilog-2017 for iverilog -g2012 and verilator).)";
 
 const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or start:stop:step, the values
 start + k step while they do not pass stop by more than 1e-9 step
@@ -136,6 +144,20 @@ std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation
     return std::nullopt;
 }
 
+// --input-bits, --input-frac, --output-bits, --output-frac: the widths of
+// the bit-true signal (rrc shape, rrc export's interpolators).
+void add_signal_widths(CLI::App* command, Invocation* invocation, int max_bits) {
+    const std::string bits_range = "in [2, " + std::to_string(max_bits) + "]";
+    command->add_option("--input-bits", invocation->input_bits, "With --bits: the symbols' bits Bi, " + bits_range)
+        ->type_name("BI");
+    command->add_option("--input-frac", invocation->input_frac, "With --bits: the symbols' fraction bits Fi, in [0, 62]")
+        ->type_name("FI");
+    command->add_option("--output-bits", invocation->output_bits, "With --bits: the output's bits Bo, " + bits_range)
+        ->type_name("BO");
+    command->add_option("--output-frac", invocation->output_frac, "With --bits: the output's fraction bits Fo, in [0, 62]")
+        ->type_name("FO");
+}
+
 // rrc shape: the design, the samples' file, the taps' quantisation and
 // the signal's widths.
 CLI::App* add_shape_command(CLI::App* app, Invocation* invocation) {
@@ -151,14 +173,7 @@ CLI::App* add_shape_command(CLI::App* app, Invocation* invocation) {
     shape->add_option("--overflow", invocation->overflow, "A tap or output outside its bits: error (the default) or saturate")
         ->check(CLI::IsMember({"error", "saturate"}))
         ->type_name("RULE");
-    shape->add_option("--input-bits", invocation->input_bits, "With --bits: the symbols' bits Bi, in [2, 64]")
-        ->type_name("BI");
-    shape->add_option("--input-frac", invocation->input_frac, "With --bits: the symbols' fraction bits Fi, in [0, 62]")
-        ->type_name("FI");
-    shape->add_option("--output-bits", invocation->output_bits, "With --bits: the output's bits Bo, in [2, 64]")
-        ->type_name("BO");
-    shape->add_option("--output-frac", invocation->output_frac, "With --bits: the output's fraction bits Fo, in [0, 62]")
-        ->type_name("FO");
+    add_signal_widths(shape, invocation, 64);
     shape->footer(shape_footer);
     return shape;
 }
@@ -217,10 +232,11 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         app.add_subcommand("export", "Write the taps in one file format, in full precision or in fixed point");
     add_design_values(export_taps, invocation, false);
     export_taps
-        ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv "
-                                                            "or hex")
+        ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv, "
+                                                            "hex, vhdl-interpolator or sv-interpolator")
         ->required()
-        ->check(CLI::IsMember({"csv", "json", "npy", "c", "coe", "mif", "vhdl", "sv", "hex"}))
+        ->check(CLI::IsMember({"csv", "json", "npy", "c", "coe", "mif", "vhdl", "sv", "hex", "vhdl-interpolator",
+                               "sv-interpolator"}))
         ->type_name("FMT");
     export_taps->add_option("-o", invocation->output, "Write FILE (whole, renamed into place) instead of standard output")
         ->type_name("FILE");
@@ -237,6 +253,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
                      "The identifier in c, vhdl and sv: a letter, then letters, digits and single underscores")
         ->capture_default_str()
         ->type_name("IDENT");
+    add_signal_widths(export_taps, invocation, 32);
+    export_taps->add_flag("--testbench", invocation->testbench,
+                          "With an interpolator format: its test bench instead of the filter");
     export_taps->footer(export_footer);
 
     CLI::App* shape = add_shape_command(&app, invocation);

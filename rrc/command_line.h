@@ -25,6 +25,7 @@ struct Invocation {
     std::string export_format;
     std::string layout = "direct";
     std::string name = "rrc_taps";
+    bool testbench = false;  // the interpolator's test bench instead of the filter
     // rrc shape: the samples' file; with --bits the signal's widths (empty: not given)
     std::string symbols;
     std::string input_bits, input_frac, output_bits, output_frac;

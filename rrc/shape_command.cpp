@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "rrc/commands.h"
 #include "rrc/quantisation_options.h"
+#include "rrc/signal_options.h"
 #include "rrc/streams.h"
 #include "rrc/symbol_files.h"
 
@@ -22,39 +23,6 @@ namespace rrc {
 namespace ex = design::exports;
 
 namespace {
-
-struct SignalOption {
-    const char* option;
-    const std::string& text;
-    int low;
-    int high;
-    int* value;
-};
-
-// --input-bits, --input-frac, --output-bits and --output-frac: with --bits
-// each is needed, without it none is taken.
-std::optional<std::string> read_signal_options(const Invocation& invocation, bool bit_true,
-                                               ex::BitTrueRequest* request) {
-    const SignalOption options[] = {
-        {"--input-bits", invocation.input_bits, ex::min_input_bits, ex::max_input_bits, &request->input_bits},
-        {"--input-frac", invocation.input_frac, 0, ex::max_signal_frac, &request->input_frac},
-        {"--output-bits", invocation.output_bits, ex::min_output_bits, ex::max_output_bits, &request->output_bits},
-        {"--output-frac", invocation.output_frac, 0, ex::max_signal_frac, &request->output_frac}};
-    for (const SignalOption& option : options) {
-        if (!bit_true) {
-            if (!option.text.empty()) return std::string(option.option) + ": needs --bits";
-            continue;
-        }
-        if (option.text.empty()) return std::string(option.option) + ": needed with --bits";
-        std::int32_t value = 0;
-        if (auto reason = design::read_integer(option.text, &value)) return std::string(option.option) + ": " + *reason;
-        if (value < option.low || value > option.high)
-            return std::string(option.option) + ": must lie within [" + std::to_string(option.low) + ", " +
-                   std::to_string(option.high) + "]";
-        *option.value = value;
-    }
-    return std::nullopt;
-}
 
 int write_out(const Invocation& invocation, const std::string& text) {
     if (invocation.output.empty()) return write_standard_output(text);
@@ -76,7 +44,7 @@ int run_shape(const Invocation& invocation) {
     const bool bit_true = quantisation.request.has_value();
     ex::BitTrueRequest request;
     if (bit_true) request.taps = *quantisation.request;
-    if (auto refusal = read_signal_options(invocation, bit_true, &request)) return usage_error(*refusal);
+    if (auto refusal = read_signal_options(invocation, bit_true, ex::max_input_bits, &request)) return usage_error(*refusal);
     SymbolFile symbols;
     if (auto refusal = read_symbol_file(invocation.symbols, bit_true, &symbols))
         return usage_error("--symbols: " + *refusal);
