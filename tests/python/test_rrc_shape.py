@@ -88,3 +88,31 @@ def test_saturation_is_counted_after_the_output(tmp_path):
     assert run.stdout == b"".join(b"%d\n" % v for v in expected)
     clamped = int(numpy.sum(numpy.abs(expected) >= 32767))
     assert run.stderr == b"rrc: 0 taps and %d outputs clamped\n" % clamped
+
+
+def npy_bytes(header, data=b""):
+    text = header.encode()
+    return b"\x93NUMPY\x01\x00" + len(text).to_bytes(2, "little") + text + data
+
+
+@pytest.mark.parametrize("content, message", [
+    (b"\x93NUMPY\x01", b"the .npy file is cut short"),
+    (b"\x93NUMPY\x01\x00\xff\x00{'descr'", b"the .npy header is cut short"),
+    (npy_bytes("{'descr': '<f8', 'fortran_order': False, 'shape': (3,), }\n", b"\0" * 16),
+     b"the .npy data are not 3 samples of 8 bytes"),
+    (npy_bytes("{'descr': '<f8', 'fortran_order': False, 'shape': (99999999999999999999,), }\n"),
+     b"the .npy shape is not a count"),
+    (npy_bytes("{'descr': '<f8', 'fortran_order': False, 'shape': (2, 2), }\n", b"\0" * 32),
+     b"the .npy array must be one-dimensional"),
+    (npy_bytes("{'descr': '<f4', 'fortran_order': False, 'shape': (1,), }\n", b"\0" * 4),
+     b"shaping takes <f8 or <c16 samples, not <f4 (integers need --bits)"),
+    (npy_bytes("{'descr': '<f8', 'fortran_order': True, 'shape': (1,), }\n", b"\0" * 8),
+     b"the .npy array is in Fortran order"),
+    (npy_bytes("{'descr': '<f8', 'fortran_order': False, 'shape': (1,), }\n", b"\0\0\0\0\0\0\xf8\x7f"),
+     b"sample 0 is not finite"),
+])
+def test_malformed_npy_is_refused(tmp_path, content, message):
+    (tmp_path / "s.npy").write_bytes(content)
+    run = rrc_shape(tmp_path, "--symbols", "s.npy", "-o", "out.npy")
+    assert (run.returncode, run.stderr) == (2, b"rrc: --symbols: s.npy: " + message + b"\n")
+    assert not (tmp_path / "out.npy").exists()
