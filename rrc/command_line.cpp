@@ -189,7 +189,8 @@ std::string one_line(std::string text) {
 
 std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocation) {
     CLI::App app("rrc: square-root raised-cosine transmit filters for scripts: the design's three files, "
-                 "its figures, sweeps of figures over many designs, and its taps for C, FPGA tools and numpy.",
+                 "its figures, sweeps of figures over many designs, its taps for C, FPGA tools and numpy, "
+                 "and symbols shaped by them.",
                  "rrc");
     app.set_version_flag("--version", "rrc " RRCDESIGN_VERSION);
     app.require_subcommand(1);
