@@ -65,11 +65,15 @@ std::vector<std::string> interpolator_stamp_lines(const InterpolatorRequest& req
     lines.push_back("flush: after the last symbol, 2L = " + std::to_string(shape.K - 1) +
                     " zero inputs; then the outputs are rrc shape --bits's, (symbols + 2L) * M of them");
     lines.push_back("synthesis: M*(2L+1) = " + std::to_string(shape.coefficients.size()) + " coefficient constants of " +
-                    std::to_string(q.bits) + " bits (" + std::to_string(zeros) +
-                    " zero), a ROM indexed by the phase; 2L+1 = " + K + " multipliers of " + std::to_string(q.bits) +
-                    " x " + std::to_string(s.input_bits) + " bits (one output a clock); a " + K + "-term adder of " +
-                    std::to_string(shape.accumulator) + " bits; " + K + " x " + std::to_string(s.input_bits) +
-                    " history flip-flops; latency 1 clock from the taken input to its first output");
+                    std::to_string(q.bits) + " bits (" + std::to_string(zeros) + " zero): for each multiplier an " +
+                    M + "-word ROM or multiplexer addressed by the phase;");
+    lines.push_back("  2L+1 = " + K + " multipliers of " + std::to_string(q.bits) + " x " +
+                    std::to_string(s.input_bits) + " bits, all at once (one output a clock); a " + K +
+                    "-term adder of " + std::to_string(shape.accumulator) + " bits; " + K + " x " +
+                    std::to_string(s.input_bits) + " history flip-flops, " + std::to_string(s.output_bits) +
+                    " + 2 output flip-flops, a phase counter;");
+    lines.push_back("  latency 1 clock from the taken input to its first output; the adder is not pipelined, so the "
+                    "clock's period holds one multiplication and the sum");
     return lines;
 }
 
