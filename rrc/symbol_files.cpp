@@ -221,10 +221,13 @@ void append_word(std::string& out, std::uint64_t word) {
 std::optional<std::string> read_symbol_file(const std::string& path, bool integers, SymbolFile* out) {
     std::string bytes;
     if (auto reason = read_whole(path, &bytes)) return reason;
-    out->npy = bytes.compare(0, npy_magic.size(), npy_magic) == 0;
-    auto reason = out->npy ? read_npy(bytes, integers, out) : read_lines(bytes, integers, out);
-    if (reason) return path + ": " + *reason;
+    if (auto reason = parse_symbol_bytes(bytes, integers, out)) return path + ": " + *reason;
     return std::nullopt;
+}
+
+std::optional<std::string> parse_symbol_bytes(std::string_view bytes, bool integers, SymbolFile* out) {
+    out->npy = bytes.substr(0, npy_magic.size()) == npy_magic;
+    return out->npy ? read_npy(bytes, integers, out) : read_lines(bytes, integers, out);
 }
 
 std::string real_samples_text(bool npy, bool complex, const std::vector<double>& values) {

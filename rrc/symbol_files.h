@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rrc {
@@ -23,6 +24,9 @@ struct SymbolFile {
 // with CR LF; the last line break may be left out. Gives the reason of a
 // refusal ("line 3: ...").
 std::optional<std::string> read_symbol_file(const std::string& path, bool integers, SymbolFile* out);
+
+// The same on the file's bytes: .npy when they begin with NumPy's magic.
+std::optional<std::string> parse_symbol_bytes(std::string_view bytes, bool integers, SymbolFile* out);
 
 // The bytes in the input's format: .npy (<f8, <c16 or <i8, one dimension)
 // or one number a line (the shortest decimal that reads back to the same
