@@ -107,8 +107,11 @@ py::array shape_bit_true(const DesignObject& self, const py::object& symbols, co
         const py::object too_large = numpy.attr("nonzero")(array.attr("__gt__")(py::int_(INT64_MAX)))[py::int_(0)];
         if (py::len(too_large) > 0) {
             const auto index = too_large[py::int_(0)].cast<std::size_t>();
-            throw py::value_error("input " + std::to_string(index) + " lies outside the " +
-                                  std::to_string(request.input_bits) + "-bit range");
+            const std::string value = py::str(array[py::int_(index)]).cast<std::string>();
+            const std::string low = "-" + std::to_string(std::uint64_t{1} << (request.input_bits - 1));
+            const std::string high = std::to_string((std::uint64_t{1} << (request.input_bits - 1)) - 1);
+            throw py::value_error("input " + std::to_string(index) + " is " + value + ", outside the " +
+                                  std::to_string(request.input_bits) + "-bit range [" + low + ", " + high + "]");
         }
     }
     py::array_t<std::int64_t> words = numpy.attr("ascontiguousarray")(array, "int64");

@@ -3,6 +3,7 @@
 // whole and renamed into place, in the input's format.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -33,9 +34,7 @@ int write_out(const Invocation& invocation, const std::string& text) {
     return exit_success;
 }
 
-}  // namespace
-
-int run_shape(const Invocation& invocation) {
+int shape_samples(const Invocation& invocation) {
     design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
@@ -85,6 +84,18 @@ int run_shape(const Invocation& invocation) {
                (outcome.clamped == 1 ? " output" : " outputs") + " clamped");
     }
     return status;
+}
+
+}  // namespace
+
+int run_shape(const Invocation& invocation) {
+    // The samples and their shaping are held whole: a file larger than the
+    // memory ends with a line, not an exception.
+    try {
+        return shape_samples(invocation);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory("the samples");
+    }
 }
 
 }  // namespace rrc
