@@ -82,7 +82,8 @@ exact sum (B + Bi + ceil(log2(2L+1)) bits) rounded as R(acc 2^(Fo-F-Fi))
 to Bo bits, written as <i8 or decimal. A symbol outside Bi bits is
 refused with its index (exit status 2); a tap or an output outside its
 bits is an error naming it (exit status 1), or with --overflow saturate
-clamped, and one line on standard error counts them.)";
+clamped, and one line on standard error counts them. A file of more than
+1 GiB, or symbols that would make more than 2^28 samples, are refused.)";
 
 void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
     command->add_option("--fs", invocation->fs, "Symbol rate FS, in [1e-30, 1e30]")->required()->type_name("FS");

@@ -49,6 +49,11 @@ int shape_samples(const Invocation& invocation) {
         return usage_error("--symbols: " + *refusal);
     if (symbols.complex && bit_true) return usage_error("--symbols: bit-true shaping takes real integers");
 
+    const std::size_t count = bit_true ? symbols.integers.size() : symbols.values.size() / (symbols.complex ? 2 : 1);
+    const std::size_t samples = count * static_cast<std::size_t>(values.M) + 2 * static_cast<std::size_t>(values.M * values.L);
+    if (samples > max_shaped_samples)
+        return usage_error("--symbols: " + std::to_string(count) + " symbols would make " + std::to_string(samples) +
+                           " samples, more than " + std::to_string(max_shaped_samples));
     const std::unique_ptr<design::Design> computed = design::new_design();
     if (!computed || design::compute_design(values, *computed) != design::Status::ok)
         return out_of_memory("the design");

@@ -34,6 +34,10 @@ std::optional<std::string> read_whole(const std::string& path, std::string* byte
     for (;;) {
         const platform::ReadResult got = platform::read(opened.handle, buffer, sizeof buffer);
         if (got.status == platform::ReadStatus::ok && got.count > 0) {
+            if (bytes->size() + got.count > max_symbol_file_bytes) {
+                reason = "cannot read " + path + ": it holds more than 1 GiB";
+                break;
+            }
             bytes->append(buffer, got.count);
             continue;
         }

@@ -2,6 +2,7 @@
 // one number a line, and written back in the same format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,15 @@
 #include <vector>
 
 namespace rrc {
+
+// The largest file read: 1 GiB, some 40 million numbers as text, so that a
+// device or a pipe without end (/dev/zero) ends with a line rather than
+// with all of the memory.
+inline constexpr std::size_t max_symbol_file_bytes = std::size_t{1} << 30;
+
+// The most samples shaped: 2^28 (2 GiB of doubles), whatever M makes of the
+// symbols.
+inline constexpr std::size_t max_shaped_samples = std::size_t{1} << 28;
 
 struct SymbolFile {
     bool npy = false;      // the file began with NumPy's magic

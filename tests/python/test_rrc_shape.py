@@ -116,3 +116,16 @@ def test_malformed_npy_is_refused(tmp_path, content, message):
     run = rrc_shape(tmp_path, "--symbols", "s.npy", "-o", "out.npy")
     assert (run.returncode, run.stderr) == (2, b"rrc: --symbols: s.npy: " + message + b"\n")
     assert not (tmp_path / "out.npy").exists()
+
+
+def test_endless_or_oversized_input_is_refused(tmp_path):
+    numpy.save(tmp_path / "big.npy", numpy.zeros(600000))
+    run = subprocess.run([RRC, "shape", "--fs", "2400", "-m", "512", "-l", "1", "--alpha", "0.25",
+                          "--symbols", "big.npy", "-o", "out.npy"], capture_output=True, cwd=tmp_path)
+    assert (run.returncode, run.stderr) == (
+        2, b"rrc: --symbols: 600000 symbols would make 307201024 samples, more than 268435456\n")
+    if os.path.exists("/dev/zero"):
+        # A device without end: 1 GiB read, then a line.
+        run = rrc_shape(tmp_path, "--symbols", "/dev/zero", "-o", "out.npy")
+        assert (run.returncode, run.stderr) == (2, b"rrc: --symbols: cannot read /dev/zero: it holds more than 1 GiB\n")
+    assert not (tmp_path / "out.npy").exists()
