@@ -143,3 +143,25 @@ real_seeds += [
     bytes([2, 0x34]) + struct.pack("<Q", 0x7FEFFFFFFFFFFFFF) + bytes([40]),
 ]
 write_corpus("text_to_real_fuzz", real_seeds)
+
+
+# ---- symbol_file: a mode byte (bit 0: integers), then the file ----
+
+def npy(descr, count, data):
+    header = "{'descr': '%s', 'fortran_order': False, 'shape': (%d,), }" % (descr, count)
+    header += " " * ((64 - (10 + len(header) + 1) % 64) % 64) + "\n"
+    return b"\x93NUMPY\x01\x00" + struct.pack("<H", len(header)) + header.encode() + data
+
+
+symbol_seeds = [
+    b"\x001.5\n-0.25\n1e-300\n",
+    b"\x00-0.0\r\n4.9e-324\n1.7976931348623157e308",
+    b"\x01-32768\r\n32767\n0\n",
+    b"\x01-9223372036854775808\n9223372036854775807\n",
+    b"\x00" + npy("<f8", 3, struct.pack("<3d", 1.0, -2.5, 5e-324)),
+    b"\x00" + npy("<c16", 2, struct.pack("<4d", 1.0, 2.0, -0.0, -0.5)),
+    b"\x01" + npy("<i2", 3, struct.pack("<3h", 1, -2, 3)),
+    b"\x01" + npy("|i1", 2, struct.pack("<2b", -128, 127)),
+    b"\x01" + npy("<i8", 1, struct.pack("<q", -(1 << 63))),
+]
+write_corpus("symbol_file_fuzz", symbol_seeds)

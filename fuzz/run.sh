@@ -16,7 +16,7 @@ case "$seconds" in
 esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/fuzz-build}"
-targets="${FUZZ_TARGETS:-list_read_fuzz record_read_fuzz writers_fuzz text_to_real_fuzz}"
+targets="${FUZZ_TARGETS:-list_read_fuzz record_read_fuzz writers_fuzz text_to_real_fuzz symbol_file_fuzz}"
 
 bash "$root/fuzz/build.sh" "$build" || { echo "fuzz/run.sh: the build failed" >&2; exit 1; }
 

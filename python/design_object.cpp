@@ -10,6 +10,7 @@
 #include "design/design_values.h"
 #include "python/design_outputs.h"
 #include "python/number_arguments.h"
+#include "python/shaping.h"
 
 namespace rrcpy {
 
@@ -247,6 +248,7 @@ void bind_design(py::module_& module) {
                    " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + ">";
         });
     bind_outputs(design_class);
+    bind_shaping(design_class);
 }
 
 }  // namespace rrcpy

@@ -52,7 +52,16 @@ An out-of-range q is an error naming the tap (exit status 1); with
 many taps were. --layout polyphase (c, csv, json) writes M rows of 2L+1,
 row i holding g(i - N + j M), zero-padded. Every format but npy begins (csv
 after its header line) with a stamp: the design's values, the quantisation, rrc's version and the
-SHA-256 of the float taps as 2N+1 little-endian doubles.)";
+SHA-256 of the float taps as 2N+1 little-endian doubles.
+
+vhdl-interpolator and sv-interpolator (with --bits and --input-bits,
+--input-frac, --output-bits, --output-frac, each at most 32 bits) write
+a synthesisable polyphase interpolator NAME_interpolator: one input with
+in_valid when in_ready, then M outputs, one a clock, with out_valid;
+exactly rrc shape --bits's integers after 2L zero inputs flush it. Its
+stamp documents the ports, the accumulator and what synthesis infers.
+--testbench writes its test bench instead (VHDL-2008 for ghdl,
+SystemVerilog-2017 for iverilog -g2012 and verilator).)";
 
 const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or start:stop:step, the values
 start + k step while they do not pass stop by more than 1e-9 step
@@ -62,6 +71,22 @@ done. Combinations with M*L > 512 are skipped (one line on standard error
 says how many). csv: a header line, then one line per design, an empty
 field for a figure without a value. json: one JSON object per line, as
 rrc figures --json prints it.)";
+
+const char* const shape_footer = R"(The output has len*M + 2N samples: y(n) = sum_j g(p + j M - N) s(q - j),
+n = q M + p, j ascending (ascending tap order), each product rounded and
+added in turn, no fused multiply-add: the same bits on every machine and
+from Python's Design.shape. Without --bits the samples are doubles: an
+.npy of <f8 or <c16 (complex: the real and imaginary parts shaped alike)
+or one decimal a line, written back in the same format (text: the
+shortest decimal that reads back). With --bits the taps are rrc export's
+q = R(g 2^F) and the symbols are integers of Bi bits with Fi fraction
+bits (.npy of integers or one decimal integer a line); each output is the
+exact sum (B + Bi + ceil(log2(2L+1)) bits) rounded as R(acc 2^(Fo-F-Fi))
+to Bo bits, written as <i8 or decimal. A symbol outside Bi bits is
+refused with its index (exit status 2); a tap or an output outside its
+bits is an error naming it (exit status 1), or with --overflow saturate
+clamped, and one line on standard error counts them. A file of more than
+1 GiB, or symbols that would make more than 2^28 samples, are refused.)";
 
 void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
     command->add_option("--fs", invocation->fs, "Symbol rate FS, in [1e-30, 1e30]")->required()->type_name("FS");
@@ -107,7 +132,13 @@ std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation
     const struct {
         const char* option;
         const std::string& text;
-    } numbers[] = {{"--jobs", invocation.jobs}, {"--bits", invocation.bits}, {"--frac", invocation.frac}};
+    } numbers[] = {{"--jobs", invocation.jobs},
+                   {"--bits", invocation.bits},
+                   {"--frac", invocation.frac},
+                   {"--input-bits", invocation.input_bits},
+                   {"--input-frac", invocation.input_frac},
+                   {"--output-bits", invocation.output_bits},
+                   {"--output-frac", invocation.output_frac}};
     for (const auto& number : numbers) {
         std::int32_t unused = 0;
         if (!given(command, number.option) || !number.text.empty()) continue;
@@ -124,6 +155,40 @@ std::string with_examples(std::string footer, std::initializer_list<const char*>
     return footer;
 }
 
+// --input-bits, --input-frac, --output-bits, --output-frac: the widths of
+// the bit-true signal (rrc shape, rrc export's interpolators).
+void add_signal_widths(CLI::App* command, Invocation* invocation, int max_bits) {
+    const std::string bits_range = "in [2, " + std::to_string(max_bits) + "]";
+    command->add_option("--input-bits", invocation->input_bits, "With --bits: the symbols' bits Bi, " + bits_range)
+        ->type_name("BI");
+    command->add_option("--input-frac", invocation->input_frac, "With --bits: the symbols' fraction bits Fi, in [0, 62]")
+        ->type_name("FI");
+    command->add_option("--output-bits", invocation->output_bits, "With --bits: the output's bits Bo, " + bits_range)
+        ->type_name("BO");
+    command->add_option("--output-frac", invocation->output_frac, "With --bits: the output's fraction bits Fo, in [0, 62]")
+        ->type_name("FO");
+}
+
+// rrc shape: the design, the samples' file, the taps' quantisation and
+// the signal's widths.
+CLI::App* add_shape_command(CLI::App* app, Invocation* invocation) {
+    CLI::App* shape = app->add_subcommand(
+        "shape", "Shape symbols with the taps (upsampled by M, polyphase), in float or bit-true in integers");
+    add_design_values(shape, invocation, false);
+    shape->add_option("--symbols", invocation->symbols, "The symbols: .npy, or one number a line")
+        ->required()
+        ->type_name("FILE");
+    shape->add_option("-o", invocation->output, "Write FILE (whole, renamed into place) instead of standard output")
+        ->type_name("FILE");
+    add_quantisation(shape, invocation);
+    shape->add_option("--overflow", invocation->overflow, "A tap or output outside its bits: error (the default) or saturate")
+        ->check(CLI::IsMember({"error", "saturate"}))
+        ->type_name("RULE");
+    add_signal_widths(shape, invocation, 64);
+    shape->footer(shape_footer);
+    return shape;
+}
+
 std::string one_line(std::string text) {
     for (char& c : text)
         if (c == '\n') c = ' ';
@@ -135,7 +200,8 @@ std::string one_line(std::string text) {
 
 std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocation) {
     CLI::App app("rrc: square-root raised-cosine transmit filters for scripts: the design's three files, "
-                 "its figures, sweeps of figures over many designs, and its taps for C, FPGA tools and numpy.",
+                 "its figures, sweeps of figures over many designs, its taps for C, FPGA tools and numpy, "
+                 "and symbols shaped by them.",
                  "rrc");
     app.set_version_flag("--version", "rrc " RRCDESIGN_VERSION);
     app.require_subcommand(1);
@@ -185,10 +251,11 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         app.add_subcommand("export", "Write the taps in one file format, in full precision or in fixed point");
     add_design_values(export_taps, invocation, false);
     export_taps
-        ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv "
-                                                            "or hex")
+        ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv, "
+                                                            "hex, vhdl-interpolator or sv-interpolator")
         ->required()
-        ->check(CLI::IsMember({"csv", "json", "npy", "c", "coe", "mif", "vhdl", "sv", "hex"}))
+        ->check(CLI::IsMember({"csv", "json", "npy", "c", "coe", "mif", "vhdl", "sv", "hex", "vhdl-interpolator",
+                               "sv-interpolator"}))
         ->type_name("FMT");
     export_taps->add_option("-o", invocation->output, "Write FILE (whole, renamed into place) instead of standard output")
         ->type_name("FILE");
@@ -205,11 +272,16 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
                      "The identifier in c, vhdl and sv: a letter, then letters, digits and single underscores")
         ->capture_default_str()
         ->type_name("IDENT");
+    add_signal_widths(export_taps, invocation, 32);
+    export_taps->add_flag("--testbench", invocation->testbench,
+                          "With an interpolator format: its test bench instead of the filter");
     export_taps->footer(
         with_examples(export_footer, {"rrc export --fs 2400 -m 4 -l 8 --alpha 0.25 --format csv -o taps.csv",
                                       "rrc export --fs 2400 -m 4 -l 8 --alpha 0.25 --format npy -o taps.npy",
                                       "rrc export --fs 2400 -m 4 -l 8 --alpha 0.25 --bits 16 --format vhdl -o "
                                       "rrc_taps_pkg.vhd"}));
+
+    CLI::App* shape = add_shape_command(&app, invocation);
 
     if (const auto refusal = spelling_refusal(app, argc, argv)) return refusal;
     try {
@@ -239,6 +311,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
         if (invocation->export_format == "npy" && !invocation->output_given &&
             platform::handle_kind(platform::standard_output()) == platform::HandleKind::console)
             return usage_error("--format npy: binary output to a terminal; use -o FILE");
+    } else if (shape->parsed()) {
+        command = shape;
+        invocation->command = Command::shape;
     }
     return empty_value_refusal(command, *invocation);
 }

@@ -1,4 +1,4 @@
-// rrc's command line: four subcommands, their options as texts (each
+// rrc's command line: five subcommands, their options as texts (each
 // checked later by the design library's grammar), --help and --version.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace rrc {
 
-enum class Command { design, figures, sweep, export_taps };
+enum class Command { design, figures, sweep, export_taps, shape };
 
 struct Invocation {
     Command command = Command::design;
@@ -25,10 +25,14 @@ struct Invocation {
     std::string export_format;
     std::string layout = "direct";
     std::string name = "rrc_taps";
+    bool testbench = false;  // the interpolator's test bench instead of the filter
+    // rrc shape: the samples' file; with --bits the signal's widths (empty: not given)
+    std::string symbols;
+    std::string input_bits, input_frac, output_bits, output_frac;
     // rrc sweep
     std::string jobs;  // empty: the number of processors
     std::string format = "csv";
-    std::string output;  // rrc sweep and rrc export; empty: standard output
+    std::string output;  // rrc sweep, export and shape; empty: standard output
     bool output_given = false;  // -o given (rrc export refuses an empty name)
 };
 

@@ -37,6 +37,8 @@ std::string overflow_message(const ex::QuantiseOverflow& overflow, std::int32_t 
 }  // namespace
 
 int run_export(const Invocation& invocation) {
+    if (is_interpolator_format(invocation.export_format)) return run_interpolator_export(invocation);
+    if (auto refusal = interpolator_only_refusal(invocation)) return usage_error(*refusal);
     design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());

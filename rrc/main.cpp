@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         case rrc::Command::figures: return rrc::run_figures(invocation);
         case rrc::Command::sweep: return rrc::run_sweep(invocation);
         case rrc::Command::export_taps: return rrc::run_export(invocation);
+        case rrc::Command::shape: return rrc::run_shape(invocation);
     }
     return rrc::exit_usage;
 }

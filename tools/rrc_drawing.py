@@ -230,6 +230,16 @@ def eye_openings(taps, m):
         others = padded[position % period::period]
         inner[index] = padded[position] - (numpy.sum(numpy.abs(others)) - abs(padded[position]))
     inner /= reference
+    return openings_of(inner, period)
+
+
+def openings_of(inner, period):
+    """(vertical, horizontal) from the opening inner[i] at the offsets
+    -period//2 .. period//2 (samples) about the sampling instant, as a
+    fraction of the centre level: the vertical opening is the value at the
+    instant, the horizontal one the width in symbol periods over which it
+    stays above zero, ended linearly between the last open and the first
+    closed offset, at most one period."""
     middle = period // 2
     vertical = inner[middle]
     if vertical <= 0.0:

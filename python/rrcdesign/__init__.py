@@ -9,6 +9,7 @@ bits on every machine and equal to what rrcdesign and rrc write.
 """
 
 from ._core import Design, __version__, design, sweep, sweep_rows
+from .link import Evm, Eye, evm, eye
 
 
 def _design_from_values(values):
@@ -50,4 +51,4 @@ def _repr_html_(self):
 Design.plot = _plot
 Design._repr_html_ = _repr_html_
 
-__all__ = ["Design", "design", "sweep", "sweep_rows", "__version__"]
+__all__ = ["Design", "design", "sweep", "sweep_rows", "eye", "evm", "Eye", "Evm", "__version__"]

@@ -1,6 +1,6 @@
 # Type stub for editors: the names of the rrcdesign module and their types.
 import os
-from typing import Any, Dict, Iterable, Iterator, List, Optional, SupportsFloat, SupportsIndex, Union
+from typing import Any, Dict, Iterable, Iterator, List, NamedTuple, Optional, SupportsFloat, SupportsIndex, Union
 
 import numpy
 import numpy.typing
@@ -52,8 +52,26 @@ class Design:
                rounding: Optional[str] = None, overflow: Optional[str] = None, layout: str = "direct",
                name: str = "rrc_taps") -> bytes: ...
     def plot(self, ax: Any = None, seed: int = 1) -> Any: ...
+    def shape(self, symbols: numpy.typing.ArrayLike, *, bits: Optional[int] = None, frac: Optional[int] = None,
+              rounding: Optional[str] = None, input_bits: Optional[int] = None, input_frac: Optional[int] = None,
+              output_bits: Optional[int] = None, output_frac: Optional[int] = None,
+              overflow: Optional[str] = None) -> numpy.typing.NDArray[Any]: ...
+    def matched(self, signal: numpy.typing.ArrayLike, *, per_symbol: bool = True) -> numpy.typing.NDArray[Any]: ...
 
 def design(fs: Real, m: Integer, l: Integer, alpha: Real) -> Design: ...
+
+class Eye(NamedTuple):
+    time: numpy.typing.NDArray[numpy.float64]
+    traces: numpy.typing.NDArray[numpy.float64]
+    vertical: float
+    horizontal: float
+
+class Evm(NamedTuple):
+    percent: float
+    db: float
+
+def eye(signal: numpy.typing.ArrayLike, m: int, symbols: int = 2) -> Eye: ...
+def evm(received: numpy.typing.ArrayLike, reference: numpy.typing.ArrayLike) -> Evm: ...
 
 class SweepRows(Iterator[Dict[str, Any]]):
     def __next__(self) -> Dict[str, Any]: ...

@@ -22,7 +22,7 @@ BUILD = CMAKE = CPACK = VERSION = RUNTIME = None
 INSTALLED = PROGRAMS = COMPRESSED = None
 # The component "python", when the module is built: its files under the
 # module directory, and the package's documents.
-MODULE_FILES = ["__init__.py", "__init__.pyi", "_core.cpython-{abi}.so", "py.typed", "rrc_drawing.py"]
+MODULE_FILES = ["__init__.py", "__init__.pyi", "_core.cpython-{abi}.so", "link.py", "py.typed", "rrc_drawing.py"]
 PYTHON_DOCUMENTS = ["usr/share/doc/python3-rrcdesign/changelog.gz", "usr/share/doc/python3-rrcdesign/copyright"]
 TYPICAL = b"list.txt\npoly.txt\nresp.txt\n2400\n4\n8\n0.25\n"
 

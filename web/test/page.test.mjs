@@ -169,7 +169,10 @@ test('a value typed from the keyboard: refused, then corrected', async () => {
     await page.keyboard.press('Backspace');
     await page.keyboard.type(text);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.rrc.files() === null);
+    // Each key is an edit: a value on the way (alpha "1") may be designed
+    // before the whole one is refused, so wait for the form as it stands.
+    await page.evaluate(() => window.rrc.settled());
+    assert.equal(await page.evaluate(() => window.rrc.files()), null, `${field} = "${text}": designed`);
     const error = page.locator(`#${field}-error`);
     assert.ok((await error.textContent()).length > 0, `${field} = "${text}": no error text`);
     assert.ok(await error.isVisible(), `${field} = "${text}": the error is not shown`);
