@@ -9,6 +9,8 @@
 #include <new>
 
 #include "crmath/crmath.h"
+#include "design/pulse_isi.h"
+#include "design/storage.h"
 
 namespace design {
 
@@ -77,14 +79,18 @@ struct Points {
     void push_back(Point p) { point[count++] = p; }
 };
 
-// The largest scan: 80 (2N+1) intervals for the largest N.
-constexpr std::int64_t max_scan_points = 5 * scan_points_per_grid_step * max_taps + 1;
-
-// Working storage: too much for a small stack, so taken from the heap once.
+// Working storage for taps of N a side, sized by N: too much for a small
+// stack, so taken from the heap once. The scan has 80 (2N+1) intervals.
 struct Scratch {
-    double cosines[max_tap_index];
-    double level[max_scan_points];
-    Point point[max_scan_points + 2];
+    Storage<double> cosines;
+    Storage<double> level;
+    Storage<Point> point;
+
+    bool size_for(std::int64_t N) {
+        const std::size_t scan_points = static_cast<std::size_t>(5 * scan_points_per_grid_step * (2 * N + 1) + 1);
+        return cosines.resize(static_cast<std::size_t>(N > 0 ? N : 1)) && level.resize(scan_points) &&
+               point.resize(scan_points + 2);
+    }
 };
 
 // The scan points within [lo, hi] with lo and hi themselves in front and
@@ -218,15 +224,16 @@ void intersymbol_interference(std::span<const double> taps, std::int64_t N, std:
 }  // namespace
 
 double amplitude_at(std::span<const double> taps, double T, std::int32_t M, double f) {
-    double cosines[max_tap_index] = {};
-    Response response(taps, T, M, cosines);
+    Storage<double> cosines;
+    if (!cosines.resize(taps.size() / 2 + 1)) return NAN;
+    Response response(taps, T, M, cosines.data());
     return response.amplitude(f);
 }
 
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out) {
     const std::unique_ptr<Scratch> scratch(new (std::nothrow) Scratch);
-    if (!scratch) return Status::out_of_memory;
+    if (!scratch || !scratch->size_for((static_cast<std::int64_t>(taps.size()) - 1) / 2)) return Status::out_of_memory;
     Figures figures;
     figures.FS = FS;
     figures.M = M;
@@ -244,18 +251,18 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
     const double top = static_cast<double>(M) * fs / 2.0;
     figures.noise_bandwidth = present(top * figures.tap_energy / (figures.dc_gain * figures.dc_gain));
 
-    Response response(taps, T, M, scratch->cosines);
+    Response response(taps, T, M, scratch->cosines.data());
     Scan scan;
     scan.top = top;
     scan.count = 5 * scan_points_per_grid_step * figures.taps;
-    scan.level = scratch->level;
+    scan.level = scratch->level.data();
     for (std::int64_t i = 0; i <= scan.count; ++i) scan.level[i] = response.level(scan.frequency(i));
 
     const double stop_edge = (1.0 + alpha) * fs / 2.0;
     figures.minus3db_frequency = minus3db(scan, response, fs);
-    figures.passband_ripple_db = passband_ripple(scan, response, (1.0 - alpha) * fs / 2.0, fs, scratch->point);
-    figures.stopband_attenuation_db = stopband(scan, response, stop_edge, fs, scratch->point);
-    figures.sidelobe_attenuation_db = sidelobes(scan, response, stop_edge, fs, scratch->point);
+    figures.passband_ripple_db = passband_ripple(scan, response, (1.0 - alpha) * fs / 2.0, fs, scratch->point.data());
+    figures.stopband_attenuation_db = stopband(scan, response, stop_edge, fs, scratch->point.data());
+    figures.sidelobe_attenuation_db = sidelobes(scan, response, stop_edge, fs, scratch->point.data());
     intersymbol_interference(taps, N, M, figures);
     out = figures;
     return Status::ok;
@@ -263,7 +270,9 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
 
 Status compute_figures(const Design& design, Figures& out) {
     const Parameters& p = design.parameters;
-    return compute_figures(design.taps(), p.FS, p.T, p.M, p.L, p.ALPHA, out);
+    const Status status = compute_figures(design.taps(), p.FS, p.T, p.M, p.L, p.ALPHA, out);
+    if (status == Status::ok && design.choices.shape == Shape::full) pulse_intersymbol_interference(design.taps(), p.M, out);
+    return status;
 }
 
 }  // namespace design

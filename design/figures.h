@@ -55,6 +55,10 @@ struct Figures {
     // 10 log10(sum p(kM)^2 / p(0)^2) (lags ascending).
     Figure isi_peak_db;
     Figure isi_total_db;
+    // For the full shape (a raised cosine, a Nyquist pulse by itself) the
+    // two figures above are the pulse's own samples g(kM) against g(0),
+    // not the matched pair's; then this is true.
+    bool isi_of_pulse = false;
 };
 
 // Scan points per step of the response file's grid.
@@ -67,7 +71,8 @@ inline constexpr int scan_points_per_grid_step = 16;
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out);
 
-// The same for a computed design.
+// The same for a computed design, the ISI of the pulse itself for the
+// full shape (isi_of_pulse).
 Status compute_figures(const Design& design, Figures& out);
 
 // The amplitude H(f) and the level at f, as defined above (exposed for the

@@ -72,7 +72,7 @@ design::Values values_from_python(const py::handle& fs, const py::handle& m, con
     return values;
 }
 
-DesignObject compute(const design::Values& values) {
+DesignObject compute(const design::Values& values, const GivenChoices& choices) {
     std::shared_ptr<design::Design> d = design::new_design();
     if (!d) {
         PyErr_NoMemory();
@@ -81,14 +81,14 @@ DesignObject compute(const design::Values& values) {
     design::Status status;
     {
         py::gil_scoped_release unlocked;
-        status = design::compute_design(values, *d);
+        status = design::compute_design(values, choices.choices, *d);
     }
     if (status == design::Status::refused) throw py::value_error(std::string(design::check_values(values).message));
     if (status != design::Status::ok) {
         PyErr_NoMemory();
         throw py::error_already_set();
     }
-    return DesignObject{std::move(d), values};
+    return DesignObject{std::move(d), values, choices};
 }
 
 void bind_design(py::module_& module) {
@@ -153,11 +153,21 @@ void bind_design(py::module_& module) {
                 return array_of(level.data(), level.size());
             },
             "The levels in dB relative to the first point (float64), as in the response file.")
+        .def_property_readonly(
+            "window", [](const DesignObject& d) { return design::window_name(d.value->choices); },
+            "The window as rrc names it: hamming (the default), rectangular, hann, blackman or kaiser:BETA.")
+        .def_property_readonly(
+            "shape", [](const DesignObject& d) { return std::string(design::shape_name(d.value->choices.shape)); },
+            "root (the square-root raised cosine, the default) or full (the raised cosine).")
+        .def_property_readonly(
+            "normalise",
+            [](const DesignObject& d) { return std::string(design::normalise_name(d.value->choices.normalise)); },
+            "none (the default), energy (sum g^2 = 1), dc (sum g = 1) or peak (g(0) = 1).")
         .def("__repr__", [](const DesignObject& d) {
             const design::Parameters& p = d.value->parameters;
             return "<rrcdesign.Design fs=" + py::repr(py::float_(p.FS)).cast<std::string>() +
                    " m=" + std::to_string(p.M) + " l=" + std::to_string(p.L) +
-                   " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + ">";
+                   " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + choices_repr(d.choices) + ">";
         });
     bind_outputs(design_class);
 }

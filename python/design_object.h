@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include "design/design.h"
+#include "python/choices_from_python.h"
 
 namespace rrcpy {
 
@@ -17,6 +18,7 @@ namespace py = pybind11;
 struct DesignObject {
     std::shared_ptr<const design::Design> value;
     design::Values values;
+    GivenChoices choices;
 };
 
 // The four values from Python objects: a float is rounded once from its
@@ -28,7 +30,7 @@ design::Values values_from_python(const py::handle& fs, const py::handle& m, con
 
 // Computes the design with the interpreter's lock released; raises
 // ValueError (refused) or MemoryError.
-DesignObject compute(const design::Values& values);
+DesignObject compute(const design::Values& values, const GivenChoices& choices = {});
 
 void bind_design(py::module_& module);
 

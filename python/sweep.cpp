@@ -92,7 +92,7 @@ py::list sweep(const py::object& fs, const py::object& m, const py::object& l, c
     plan.M = integer_list(m, "-m");
     plan.L = integer_list(l, "-l");
     plan.ALPHA = real_list(alpha, "--alpha");
-    // M outermost, then L, then ALPHA; M*L > 512 left out, as rrc sweep does.
+    // M outermost, then L, then ALPHA; M*L > 8192 left out, as rrc sweep does.
     if (const auto refusal = design::plan_sweep(&plan)) refuse(refusal->option.c_str(), refusal->reason);
     if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
     const std::int64_t count = plan.designs();

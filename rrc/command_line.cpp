@@ -52,7 +52,7 @@ const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or 
 start + k step while they do not pass stop by more than 1e-9 step
 (0:1:0.05 ends at 1). Rows come M outermost, then L, then ALPHA, the same
 whatever --jobs is, each written as soon as it and every row before it are
-done. Combinations with M*L > 512 are skipped (one line on standard error
+done. Combinations with M*L > 8192 are skipped (one line on standard error
 says how many). csv: a header line, then one line per design, an empty
 field for a figure without a value. json: one JSON object per line, as
 rrc figures --json prints it.)";
@@ -64,7 +64,7 @@ void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
         ->type_name(lists ? "LIST" : "M");
     command
         ->add_option("-l", invocation->l,
-                     lists ? "Truncation L in symbols each side, a LIST" : "Truncation L in symbols each side; M*L <= 512")
+                     lists ? "Truncation L in symbols each side, a LIST" : "Truncation L in symbols each side; M*L <= 8192")
         ->required()
         ->type_name(lists ? "LIST" : "L");
     command

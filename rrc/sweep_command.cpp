@@ -168,7 +168,7 @@ int run_sweep(const Invocation& invocation) {
     if (auto status = open_output(invocation.output, &output)) return *status;
     if (plan.skipped > 0)
         report(std::to_string(plan.skipped) + " combination" + (plan.skipped == 1 ? "" : "s") +
-               " with M*L > 512 skipped");
+               " with M*L > 8192 skipped");
 
     int status = exit_success;
     if (!json) status = write_rows(output, design::figures_csv_header());

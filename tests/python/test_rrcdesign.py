@@ -169,7 +169,7 @@ def test_quantised_figures_equal_rrc_figures(bits, frac, rounding):
     (("2,400", 4, 8, 0.25), "--fs: '2,400' is not a decimal number"),
     ((2400.0, 0, 8, 0.25), "-m: M must be at least 1"),
     ((2400.0, "010", 0, 0.25), "-l: L must be at least 1"),
-    ((2400.0, 32, 32, 0.25), "-l: M*L must be at most 512"),
+    ((2400.0, 128, 65, 0.25), "-l: M*L must be at most 8192"),
     ((2400.0, 4, 8, 1.5), "--alpha: ALPHA must lie within [0, 1]"),
     ((2400.0, 4, 8, 1e-40), "--alpha: ALPHA must not be subnormal"),
     ((2400.0, 4, 8, float("nan")), "--alpha: ALPHA must lie within [0, 1]"),
@@ -207,7 +207,7 @@ def test_sweep_rows_do_not_depend_on_jobs():
     assert len(one) == 2 * 3 * 3
     assert [(row["m"], row["l"], row["alpha"]) for row in one[:4]] == [(2, 4, 0.0), (2, 4, 0.5), (2, 4, 1.0),
                                                                      (2, 8, 0.0)]
-    assert rrcdesign.sweep(2400.0, 64, "8,9", 0.25) == rrcdesign.sweep(2400.0, 64, 8, 0.25)  # 64*9 > 512
+    assert rrcdesign.sweep(2400.0, 1, "8,8193", 0.25) == rrcdesign.sweep(2400.0, 1, 8, 0.25)  # 8193 > 8192
 
 
 def test_designs_on_threads_are_the_same():

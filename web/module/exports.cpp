@@ -118,5 +118,5 @@ RRC_EXPORT(rrc_tap_count) int rrc_tap_count() { return last() ? last()->tap_coun
 RRC_EXPORT(rrc_taps) const double* rrc_taps() { return last() ? last()->taps().data() : nullptr; }
 RRC_EXPORT(rrc_times) const double* rrc_times() { return last() ? last()->times().data() : nullptr; }
 RRC_EXPORT(rrc_point_count) int rrc_point_count() { return last() ? last()->point_count : 0; }
-RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency : nullptr; }
-RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level : nullptr; }
+RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency.data() : nullptr; }
+RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level.data() : nullptr; }
