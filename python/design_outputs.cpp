@@ -84,17 +84,14 @@ ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> fr
 
 py::object parse_json(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
 
-design::Figures figures_for(std::span<const double> taps, const design::Parameters& p) {
-    design::Figures figures;
-    if (design::compute_figures(taps, p.FS, p.T, p.M, p.L, p.ALPHA, figures) != design::Status::ok) no_memory();
-    return figures;
-}
-
-py::dict figures_of(const design::Design& d, std::optional<int> bits, std::optional<int> frac,
-                    const std::string& rounding) {
+// `named`: the choices when a keyword named them (then the keys name them).
+py::dict figures_of(const design::Design& d, const design::Choices* named, std::optional<int> bits,
+                    std::optional<int> frac, const std::string& rounding) {
     if (!bits) {
         if (frac) throw py::value_error("frac needs bits");
-        return parse_json(design::figures_json(figures_for(d.taps(), d.parameters)));
+        design::Figures figures;
+        if (design::compute_figures(d, figures) != design::Status::ok) no_memory();
+        return parse_json(design::figures_json(figures, named));
     }
     const ex::QuantiseRequest request = checked_request(*bits, frac, rounding, "saturate");
     ex::QuantisedFigures figures;
@@ -158,7 +155,8 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
         .def(
             "figures",
             [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac, const std::string& rounding) {
-                return figures_of(*self.value, bits, frac, rounding);
+                return figures_of(*self.value, self.choices.given ? &self.choices.choices : nullptr, bits, frac,
+                                  rounding);
             },
             py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = "nearest-even",
             "The design's figures: the keys and values of `rrc figures --json`. With bits, the figures of "

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/version.h"
+#include "rrc/choice_options.h"
 #include "rrc/streams.h"
 
 namespace rrc {
@@ -109,6 +110,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     CLI::App* design = app.add_subcommand("design", "Write the list, subfilter and response files, byte for byte "
                                                     "those of the rrcdesign dialogue");
     add_design_values(design, invocation, false);
+    add_choice_options(design, invocation, false);
     design->add_option("--list", invocation->list, "The [t, g(t)] list file")->capture_default_str()->type_name("F");
     design->add_option("--subfilters", invocation->subfilters, "The subfilter file")
         ->capture_default_str()
@@ -121,12 +123,14 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
 
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);
+    add_choice_options(figures, invocation, false);
     figures->add_flag("--json", invocation->json, "One JSON object instead of one line per figure");
     add_quantisation(figures, invocation);
     figures->footer(figures_footer);
 
     CLI::App* sweep = app.add_subcommand("sweep", "Print the figures of every combination of the values, one row each");
     add_design_values(sweep, invocation, true);
+    add_choice_options(sweep, invocation, true);
     sweep->add_option("--jobs", invocation->jobs, "Designs computed at once (default: the number of processors)")
         ->type_name("N");
     sweep->add_option("--format", invocation->format, "Rows as csv or json")
@@ -140,6 +144,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     CLI::App* export_taps =
         app.add_subcommand("export", "Write the taps in one file format, in full precision or in fixed point");
     add_design_values(export_taps, invocation, false);
+    add_choice_options(export_taps, invocation, false);
     export_taps
         ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv "
                                                             "or hex")

@@ -1,3 +1,4 @@
+#include "design/pulse_isi.h"
 #include "design/export/quantised_figures.h"
 
 #include <vector>
@@ -33,6 +34,8 @@ Status compute_quantised_figures(const Design& design, QuantiseRequest request, 
     const Parameters& p = design.parameters;
     if (compute_figures(fixed_taps, p.FS, p.T, p.M, p.L, p.ALPHA, out.fixed) != Status::ok)
         return Status::out_of_memory;
+    // The full shape's ISI is the pulse's own, for the quantised taps too.
+    if (design.choices.shape == Shape::full) pulse_intersymbol_interference(fixed_taps, p.M, out.fixed);
     out.cost = quantisation_figures(design.taps(), out.quantised);
     return Status::ok;
 }
