@@ -45,7 +45,7 @@ test('a refused value names its field and says why', () => {
     { values: ['2,400', '4', '8', '0.25'], field: 'fs' },
     { values: ['2400', '0', '8', '0.25'], field: 'm' },
     { values: ['2400', '4', '0x10', '0.25'], field: 'l' },
-    { values: ['2400', '16', '33', '0.25'], field: 'l' },   // M*L above 512 is named by L
+    { values: ['2400', '64', '129', '0.25'], field: 'l' },  // M*L above 8192 is named by L
     { values: ['2400', '4', '8', '1.5'], field: 'alpha' },
     { values: ['2400', '4', '8', ''], field: 'alpha' },
   ];
