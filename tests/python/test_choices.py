@@ -13,6 +13,7 @@ The normalisations are checked exactly, with fractions.
 """
 
 import fractions
+import json
 import os
 import subprocess
 
@@ -184,3 +185,26 @@ def test_refused_choices_raise_rrcs_text(keywords, message):
     with pytest.raises(ValueError) as raised:
         rrcdesign.design(2400.0, 4, 8, 0.25, **keywords)
     assert str(raised.value) == message
+
+
+RRC = os.environ.get("RRC_BINARY")
+
+
+@pytest.mark.skipif(not RRC, reason="rrc is not built")
+@pytest.mark.parametrize("options, keywords", [
+    ([], {}),
+    (["--window", "kaiser:8", "--shape", "full", "--normalise", "energy"],
+     {"window": "kaiser", "beta": 8.0, "shape": "full", "normalise": "energy"}),
+    (["--window", "hann", "--normalise", "dc"], {"window": "hann", "normalise": "dc"}),
+    (["--window", "rectangular", "--normalise", "peak"], {"window": "rectangular", "normalise": "peak"}),
+    (["--window", "blackman", "--shape", "full"], {"window": "blackman", "shape": "full"}),
+])
+def test_rrc_and_python_give_the_same_bits(tmp_path, options, keywords):
+    path = tmp_path / "taps.npy"
+    subprocess.run([RRC, "export", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--format", "npy",
+                    "-o", str(path)] + options, check=True)
+    d = rrcdesign.design(2400.0, 16, 32, 0.25, **keywords)
+    assert numpy.load(path).tobytes() == d.taps.tobytes()
+    figures = subprocess.run([RRC, "figures", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--json"]
+                             + options, check=True, capture_output=True, text=True).stdout
+    assert d.figures() == json.loads(figures)
