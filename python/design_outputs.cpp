@@ -96,7 +96,7 @@ py::dict figures_of(const design::Design& d, const design::Choices* named, std::
     const ex::QuantiseRequest request = checked_request(*bits, frac, rounding, "saturate");
     ex::QuantisedFigures figures;
     if (ex::compute_quantised_figures(d, request, figures) != design::Status::ok) no_memory();
-    return parse_json(ex::quantised_figures_json(figures));
+    return parse_json(ex::quantised_figures_json(figures, named));
 }
 
 py::bytes export_of(const design::Design& d, const std::string& format, std::optional<int> bits,

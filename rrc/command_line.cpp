@@ -21,7 +21,9 @@ level is 20 log10|H(f)/H(0)|:
   isi_peak_db, isi_total_db  the taps convolved with themselves, sampled every
                            M samples off its centre: 20 log10 of the largest
                            |sample| and 10 log10 of the sum of squares, both
-                           over the centre
+                           over the centre; with --shape full the pulse's own
+                           samples g(kM), not the matched pair's (the key
+                           isi_of says which was measured)
   noise_bandwidth          (M FS/2) sum g^2 / (sum g)^2
   tap_energy, dc_gain, g0  sum g^2, sum g, the centre tap
 Search: H on 16 points per step of the response file's grid, 80 (2N+1)
@@ -32,7 +34,13 @@ in JSON. Numbers are the shortest decimals that read back to the same double.
 With --bits B, the figures of the quantised taps q 2^-F follow (q as rrc
 export makes them, clamped to B bits where they overflow, the count shown),
 with quantisation_snr_db, sum g^2 over sum (g - q 2^-F)^2 in dB, and
-max_error_lsb, the largest |q - g 2^F|; in JSON under the key "quantised".)";
+max_error_lsb, the largest |q - g 2^F|; in JSON under the key "quantised".
+Windows, over the 2N+1 taps with period 2N+1: hamming 0.54 + 0.46 cos(2 pi k/
+(2N+1)) (the dialogue's), rectangular 1, hann 0.5 + 0.5 cos(...), blackman
+0.42 + 0.5 cos(...) + 0.08 cos(2 ...), kaiser:BETA I0(BETA sqrt(1 - (2k/
+(2N+1))^2)) / I0(BETA). With --window, --shape or --normalise given, the
+choices are named (three lines after ALPHA and "ISI measured on" last; in
+JSON the keys window, shape, normalise and isi_of).)";
 
 const char* const export_footer = R"(Without --bits the taps g(-N..N) are written in full precision, each the
 shortest decimal that reads back to the same double: csv (k,t,g), json, npy
@@ -56,7 +64,9 @@ whatever --jobs is, each written as soon as it and every row before it are
 done. Combinations with M*L > 8192 are skipped (one line on standard error
 says how many). csv: a header line, then one line per design, an empty
 field for a figure without a value. json: one JSON object per line, as
-rrc figures --json prints it.)";
+rrc figures --json prints it. --window, --shape and --normalise take
+comma-separated lists of names (kaiser:4 is one name); the choices vary
+innermost, after ALPHA, and each row names its own.)";
 
 void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
     command->add_option("--fs", invocation->fs, "Symbol rate FS, in [1e-30, 1e30]")->required()->type_name("FS");

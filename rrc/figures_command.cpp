@@ -34,8 +34,8 @@ int run_figures(const Invocation& invocation) {
     design::exports::QuantisedFigures figures;
     if (design::exports::compute_quantised_figures(*computed, *quantisation.request, figures) != design::Status::ok)
         return out_of_memory("the design");
-    return write_standard_output(invocation.json ? design::exports::quantised_figures_json(figures)
-                                                 : design::exports::quantised_figures_text(figures));
+    return write_standard_output(invocation.json ? design::exports::quantised_figures_json(figures, named)
+                                                 : design::exports::quantised_figures_text(figures, named));
 }
 
 }  // namespace rrc
