@@ -17,7 +17,55 @@ void refuse_if(const char* option, const std::optional<std::string>& reason) {
     if (reason) throw py::value_error(std::string(option) + ": " + *reason);
 }
 
+using Reader = std::optional<std::string> (*)(std::string_view, design::Choices*);
+
+// The names of one option's list, each read into its own copy of the
+// defaults.
+std::vector<design::Choices> list_of(const py::handle& given, const char* option, const char* name, Reader read) {
+    std::vector<std::string> names;
+    if (given.is_none()) return {design::Choices{}};
+    if (py::isinstance<py::str>(given)) {
+        const std::string text = given.cast<std::string>();
+        std::string::size_type at = 0;
+        for (;;) {
+            const std::string::size_type comma = text.find(',', at);
+            names.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    } else {
+        for (const py::handle item : py::iter(given)) names.push_back(text_of(item, name));
+    }
+    std::vector<design::Choices> out;
+    for (const std::string& n : names) {
+        design::Choices one;
+        refuse_if(option, read(n, &one));
+        out.push_back(one);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<design::Choices> choice_lists_from_python(const py::handle& window, const py::handle& shape,
+                                                      const py::handle& normalise, bool* named) {
+    const auto windows = list_of(window, "--window", "window", design::read_window);
+    const auto shapes = list_of(shape, "--shape", "shape", design::read_shape);
+    const auto normalisations = list_of(normalise, "--normalise", "normalise", design::read_normalise);
+    *named = !window.is_none() || !shape.is_none() || !normalise.is_none();
+    std::vector<design::Choices> out;
+    for (const design::Choices& w : windows) {
+        for (const design::Choices& s : shapes) {
+            for (const design::Choices& n : normalisations) {
+                design::Choices one = w;
+                one.shape = s.shape;
+                one.normalise = n.normalise;
+                out.push_back(one);
+            }
+        }
+    }
+    return out;
+}
 
 GivenChoices choices_from_python(const py::handle& window, const py::handle& beta, const py::handle& shape,
                                  const py::handle& normalise) {

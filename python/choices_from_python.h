@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
@@ -25,6 +26,13 @@ struct GivenChoices {
 // default and is not counted as given.
 GivenChoices choices_from_python(const py::handle& window, const py::handle& beta, const py::handle& shape,
                                  const py::handle& normalise);
+
+// For sweep: window, shape and normalise each None, a str of rrc's
+// comma-separated names ("hamming,kaiser:8"), or a sequence of names; every
+// combination, the window outermost, then the shape, then the
+// normalisation (rrc sweep's order). `named`: any was given.
+std::vector<design::Choices> choice_lists_from_python(const py::handle& window, const py::handle& shape,
+                                                      const py::handle& normalise, bool* named);
 
 // " window=hamming shape=root normalise=none", or "" when none was given.
 std::string choices_repr(const GivenChoices& choices);

@@ -13,6 +13,7 @@
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/sweep_plan.h"
+#include "python/choices_from_python.h"
 
 namespace rrcpy {
 
@@ -76,17 +77,17 @@ struct Row {
     bool computed = false;
 };
 
-void compute_row(const design::Values& values, Row& row) {
+void compute_row(const design::Values& values, const design::Choices& choices, Row& row) {
     const std::unique_ptr<design::Design> d = design::new_design();
-    if (!d || design::compute_design(values, *d) != design::Status::ok) return;
-    const design::Parameters& p = d->parameters;
-    row.computed = design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, row.figures) == design::Status::ok;
+    if (!d || design::compute_design(values, choices, *d) != design::Status::ok) return;
+    row.computed = design::compute_figures(*d, row.figures) == design::Status::ok;
 }
 
 }  // namespace
 
 py::list sweep(const py::object& fs, const py::object& m, const py::object& l, const py::object& alpha,
-               std::optional<int> jobs) {
+               std::optional<int> jobs, const py::object& window, const py::object& shape,
+               const py::object& normalise) {
     design::SweepPlan plan;
     plan.FS = real_item(fs, "--fs");
     plan.M = integer_list(m, "-m");
@@ -94,8 +95,14 @@ py::list sweep(const py::object& fs, const py::object& m, const py::object& l, c
     plan.ALPHA = real_list(alpha, "--alpha");
     // M outermost, then L, then ALPHA; M*L > 8192 left out, as rrc sweep does.
     if (const auto refusal = design::plan_sweep(&plan)) refuse(refusal->option.c_str(), refusal->reason);
+    // The choices vary innermost, as in rrc sweep.
+    bool named = false;
+    const std::vector<design::Choices> choices = choice_lists_from_python(window, shape, normalise, &named);
+    const auto per_design = static_cast<std::int64_t>(choices.size());
+    if (static_cast<double>(plan.designs()) * static_cast<double>(per_design) > static_cast<double>(design::max_combinations))
+        refuse("--window", "the sweep has more than " + std::to_string(design::max_combinations) + " combinations");
     if (jobs && *jobs < 1) throw py::value_error("jobs must be at least 1");
-    const std::int64_t count = plan.designs();
+    const std::int64_t count = plan.designs() * per_design;
     std::vector<Row> rows(static_cast<std::size_t>(count));
     {
         py::gil_scoped_release unlocked;
@@ -103,7 +110,9 @@ py::list sweep(const py::object& fs, const py::object& m, const py::object& l, c
         const std::int64_t workers = std::clamp<std::int64_t>(jobs ? *jobs : processors, 1, std::max<std::int64_t>(count, 1));
         std::atomic<std::int64_t> next{0};
         auto work = [&] {
-            for (std::int64_t r = next++; r < count; r = next++) compute_row(plan.design(r), rows[static_cast<std::size_t>(r)]);
+            for (std::int64_t r = next++; r < count; r = next++)
+                compute_row(plan.design(r / per_design), choices[static_cast<std::size_t>(r % per_design)],
+                            rows[static_cast<std::size_t>(r)]);
         };
         std::vector<std::thread> threads;
         // A thread that cannot be started leaves its share to the others.
@@ -119,12 +128,13 @@ py::list sweep(const py::object& fs, const py::object& m, const py::object& l, c
     }
     const py::object loads = py::module_::import("json").attr("loads");
     py::list out;
-    for (const Row& row : rows) {
-        if (!row.computed) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].computed) {
             PyErr_NoMemory();
             throw py::error_already_set();
         }
-        out.append(loads(design::figures_json(row.figures)));
+        const design::Choices* shown = named ? &choices[r % choices.size()] : nullptr;
+        out.append(loads(design::figures_json(rows[r].figures, shown)));
     }
     return out;
 }

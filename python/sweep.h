@@ -8,6 +8,7 @@
 namespace rrcpy {
 
 py::list sweep(const py::object& fs, const py::object& m, const py::object& l, const py::object& alpha,
-               std::optional<int> jobs);
+               std::optional<int> jobs, const py::object& window, const py::object& shape,
+               const py::object& normalise);
 
 }  // namespace rrcpy

@@ -208,3 +208,22 @@ def test_rrc_and_python_give_the_same_bits(tmp_path, options, keywords):
     figures = subprocess.run([RRC, "figures", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--json"]
                              + options, check=True, capture_output=True, text=True).stdout
     assert d.figures() == json.loads(figures)
+
+
+def test_sweep_varies_the_choices_innermost_and_names_them():
+    rows = rrcdesign.sweep(2400.0, "4,8", 8, [0.25, 0.5], window="hamming,kaiser:4,kaiser:8", shape=["root"])
+    assert len(rows) == 2 * 2 * 3
+    assert [(r["m"], r["alpha"], r["window"], r["shape"]) for r in rows[:4]] == [
+        (4, 0.25, "hamming", "root"), (4, 0.25, "kaiser:4.0", "root"), (4, 0.25, "kaiser:8.0", "root"),
+        (4, 0.5, "hamming", "root")]
+    assert rows[4] == rrcdesign.design(2400.0, 4, 8, 0.5, window="kaiser", beta=4).figures()
+    assert "window" not in rrcdesign.sweep(2400.0, 4, 8, 0.25)[0]
+    with pytest.raises(ValueError) as raised:
+        rrcdesign.sweep(2400.0, 4, 8, 0.25, normalise="energy,unit")
+    assert str(raised.value) == "--normalise: 'unit' is not a normalisation (none, energy, dc, peak)"
+    if RRC:
+        json_rows = subprocess.run([RRC, "sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", "--shape",
+                                   "root,full", "--normalise", "dc,peak", "--format", "json"],
+                                  check=True, capture_output=True, text=True).stdout
+        assert [json.loads(line) for line in json_rows.splitlines()] == rrcdesign.sweep(
+            2400.0, 4, 8, 0.25, shape="root,full", normalise=["dc", "peak"])
