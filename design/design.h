@@ -9,6 +9,12 @@
 //     if (!d || design::compute_design(values, *d) != design::Status::ok) ...
 //     d->taps()[k + d->parameters.N]                      // g(k), k = -N..N
 //
+// With the designer's choices (choices.h), e.g. a Kaiser window:
+//     design::Choices choices;
+//     choices.window = design::Window::kaiser;
+//     choices.beta = 8.0;
+//     design::compute_design(values, choices, *d);
+//
 // - A Design is a plain record whose storage is sized by N = M*L <= 8192
 //   (about 100 KB for N = 512).
 // - Every number in it is computed by the code that writes the three files,

@@ -64,9 +64,10 @@ struct Figures {
 // Scan points per step of the response file's grid.
 inline constexpr int scan_points_per_grid_step = 16;
 
-// The figures of the taps g(-N..N) (taps.size() = 2N+1 <= max_taps, g(-N)
-// first) of the design (FS, T, M, L, ALPHA), where T is the design's symbol
-// period. Takes about 2 MB of working storage from the heap: ok, or
+// The figures of the taps g(-N..N) (taps.size() = 2N+1, N <= longest_design,
+// g(-N) first) of the design (FS, T, M, L, ALPHA), where T is the design's symbol
+// period. Takes about 2 KB per tap of working storage from the heap (2 MB
+// for 1025 taps): ok, or
 // out_of_memory (out unchanged).
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out);
