@@ -53,12 +53,18 @@ void BM_LongTaps(benchmark::State& state) {
 BENCHMARK(BM_LongTaps)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // The whole design value (taps, times, polyphase rows and the response
-// grid of 5 * 16385 + 1 levels), then the three files' bytes from it.
+// grid), then the three files' bytes from it, for L = 160 (N = 2560, 25606
+// response points): the longest design whose response cosines' arguments
+// (j X) / M, up to N pi, all stay below 2^13, crmath's fast range. Beyond
+// it each cosine takes crmath's large-argument reduction, some 60 times
+// slower: L = 512 takes minutes for its response grid.
+constexpr std::int32_t fast_L = 160;
+
 void BM_LongDesign(benchmark::State& state) {
     platform::set_floating_point_mode();
     const std::unique_ptr<design::Design> d = design::new_design();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(design::compute_design({FS, M, L, ALPHA}, chosen(3), *d));
+        benchmark::DoNotOptimize(design::compute_design({FS, M, fast_L, ALPHA}, chosen(3), *d));
     }
 }
 BENCHMARK(BM_LongDesign)->Unit(benchmark::kMillisecond);
@@ -66,7 +72,7 @@ BENCHMARK(BM_LongDesign)->Unit(benchmark::kMillisecond);
 void BM_LongFiles(benchmark::State& state) {
     platform::set_floating_point_mode();
     const std::unique_ptr<design::Design> d = design::new_design();
-    design::compute_design({FS, M, L, ALPHA}, chosen(3), *d);
+    design::compute_design({FS, M, fast_L, ALPHA}, chosen(3), *d);
     design::FileBytes bytes;
     for (auto _ : state) {
         for (design::File f : {design::File::list, design::File::subfilters, design::File::response}) {
