@@ -174,7 +174,7 @@ int run_sweep(const Invocation& invocation) {
     design::SweepPlan plan;
     if (auto refusal = design::read_sweep_plan(invocation.fs, invocation.m, invocation.l, invocation.alpha, &plan))
         return usage_error(refusal->message());
-    SweepRows sweep{plan};
+    SweepRows sweep{plan, {}, false};
     if (auto refusal = read_choice_lists(invocation, &sweep.choices, &sweep.named)) return usage_error(*refusal);
     if (static_cast<double>(plan.designs()) * static_cast<double>(sweep.choices.size()) >
         static_cast<double>(design::max_combinations))
