@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "design/choices.h"
 #include "design/design.h"
 #include "design/design_values.h"
 #include "design/figures.h"
@@ -22,7 +24,9 @@ namespace {
 
 enum Text { list_text, subfilters_text, response_text, figures_json_text, figures_text_text, message_text, text_count };
 enum Status { designed = 0, refused = 1, out_of_memory = 2 };
-enum Field { fs_field, m_field, l_field, alpha_field, field_count };
+// The four values, then the three choices (an empty text: not given, the
+// default).
+enum Field { fs_field, m_field, l_field, alpha_field, window_field, shape_field, normalise_field, field_count };
 
 struct Session {
     std::string input[field_count];
@@ -50,7 +54,8 @@ int refuse(Session& s, Field field, std::string_view message) {
 
 }  // namespace
 
-// The buffer for the text of value `field` (0 FS, 1 M, 2 L, 3 ALPHA), of
+// The buffer for the text of value `field` (0 FS, 1 M, 2 L, 3 ALPHA, 4 the
+// window, 5 the shape, 6 the normalisation, as rrc's options name them), of
 // `length` bytes; null when there is no memory.
 RRC_EXPORT(rrc_input) char* rrc_input(int field, int length) {
     Session* s = the_session();
@@ -75,9 +80,23 @@ RRC_EXPORT(rrc_design) int rrc_design() {
                                                                                                        : fs_field;
         return refuse(*s, field, refusal->reason);
     }
+    // The choices as rrc reads --window, --shape and --normalise.
+    using Reader = std::optional<std::string> (*)(std::string_view, design::Choices*);
+    constexpr struct {
+        Field field;
+        Reader read;
+    } readers[] = {{window_field, design::read_window},
+                   {shape_field, design::read_shape},
+                   {normalise_field, design::read_normalise}};
+    design::Choices choices;
+    bool named = false;
+    for (const auto& r : readers) {
+        if (s->input[r.field].empty()) continue;
+        named = true;
+        if (const auto reason = r.read(s->input[r.field], &choices)) return refuse(*s, r.field, *reason);
+    }
     if (!s->design) s->design = design::new_design();
-    bool done = s->design && design::compute_design(values, *s->design) ==
-                                 design::Status::ok;
+    bool done = s->design && design::compute_design(values, choices, *s->design) == design::Status::ok;
     for (int k = 0; done && k < 3; ++k) done = design::file_bytes(*s->design, files[k], s->file[k]) == design::Status::ok;
     design::Figures figures;
     done = done && design::compute_figures(*s->design, figures) == design::Status::ok;
@@ -85,8 +104,8 @@ RRC_EXPORT(rrc_design) int rrc_design() {
         s->design.reset();
         return out_of_memory;
     }
-    s->text[figures_json_text] = design::figures_json(figures);
-    s->text[figures_text_text] = design::figures_text(figures);
+    s->text[figures_json_text] = design::figures_json(figures, named ? &choices : nullptr);
+    s->text[figures_text_text] = design::figures_text(figures, named ? &choices : nullptr);
     return designed;
 }
 

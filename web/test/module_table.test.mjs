@@ -9,12 +9,14 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { WASI } from 'node:wasi';
+import { spawnSync } from 'node:child_process';
 
 import { LIBRARY_TABLE, label } from './designs.mjs';
-import { dialogueFiles, firstDifference } from './native.mjs';
+import { dialogueFiles, figuresJson, firstDifference } from './native.mjs';
 
 const site = process.env.RRC_SITE;
 const rrcdesign = process.env.RRCDESIGN;
+const rrc = process.env.RRC || null;
 
 async function loadModule() {
   const { RrcModule } = await import(pathToFileURL(join(site, 'rrc_module.js')));
@@ -55,4 +57,29 @@ test('a refused value names its field and says why', () => {
     assert.equal(result.refused?.field, field, label(values));
     assert.ok(result.refused.message.length > 0, label(values));
   }
+});
+
+// One design with each choice: the taps and the figures are native rrc's,
+// bit for bit (the figures' JSON names the choices only when one is given).
+test('every choice gives native rrc\'s taps and figures', { skip: !rrc }, () => {
+  const values = ['2400', '4', '8', '0.25'];
+  const [fs, m, l, alpha] = values;
+  const options = [
+    [], ['--window', 'rectangular'], ['--window', 'hann'], ['--window', 'blackman'], ['--window', 'kaiser:8'],
+    ['--shape', 'full'], ['--normalise', 'energy'], ['--normalise', 'dc'], ['--normalise', 'peak'],
+    ['--window', 'kaiser:4', '--shape', 'full', '--normalise', 'energy'],
+  ];
+  for (const option of options) {
+    const choices = {};
+    for (let i = 0; i < option.length; i += 2) choices[option[i].slice(2)] = option[i + 1];
+    const result = module.design({ fs, m, l, alpha, ...choices });
+    assert.ok(result.design, `${option.join(' ')}: refused: ${result.refused?.message}`);
+    assert.deepEqual(JSON.parse(result.design.figuresJson), figuresJson(rrc, values, option), option.join(' '));
+    const exported = spawnSync(rrc, ['export', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha, '--format', 'json',
+                                     ...option]);
+    assert.equal(exported.status, 0, exported.stderr.toString());
+    assert.deepEqual(Array.from(result.design.taps), JSON.parse(exported.stdout.toString()).g, option.join(' '));
+  }
+  const refused = module.design({ fs, m, l, alpha, window: 'kaiser:-1' });
+  assert.deepEqual(refused.refused, { field: 'window', message: 'the Kaiser beta must lie within [0, 50]' });
 });
