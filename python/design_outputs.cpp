@@ -99,9 +99,9 @@ py::dict figures_of(const design::Design& d, const design::Choices* named, std::
     return parse_json(ex::quantised_figures_json(figures, named));
 }
 
-py::bytes export_of(const design::Design& d, const std::string& format, std::optional<int> bits,
-                    std::optional<int> frac, const std::string& rounding, const std::string& overflow,
-                    const std::string& layout, const std::string& name) {
+py::bytes export_of(const design::Design& d, const design::Choices* named, const std::string& format,
+                    std::optional<int> bits, std::optional<int> frac, const std::string& rounding,
+                    const std::string& overflow, const std::string& layout, const std::string& name) {
     const auto chosen_format = ex::format_from_name(format);
     if (!chosen_format) throw py::value_error("unknown format '" + format + "'");
     const auto chosen_layout = ex::layout_from_name(layout);
@@ -117,6 +117,7 @@ py::bytes export_of(const design::Design& d, const std::string& format, std::opt
     request.taps = d.taps();
     request.t = d.times();
     request.quantised = q ? &*q : nullptr;
+    request.choices = named;
     request.format = *chosen_format;
     request.layout = *chosen_layout;
     request.name = name;
@@ -181,7 +182,8 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             [](const DesignObject& self, const std::string& format, std::optional<int> bits, std::optional<int> frac,
                const std::string& rounding, const std::string& overflow, const std::string& layout,
                const std::string& name) {
-                return export_of(*self.value, format, bits, frac, rounding, overflow, layout, name);
+                return export_of(*self.value, self.choices.given ? &self.choices.choices : nullptr, format, bits, frac,
+                                 rounding, overflow, layout, name);
             },
             py::arg("format"), py::kw_only(), py::arg("bits") = py::none(), py::arg("frac") = py::none(),
             py::arg("rounding") = "nearest-even", py::arg("overflow") = "error", py::arg("layout") = "direct",

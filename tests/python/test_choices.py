@@ -208,6 +208,9 @@ def test_rrc_and_python_give_the_same_bits(tmp_path, options, keywords):
     figures = subprocess.run([RRC, "figures", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--json"]
                              + options, check=True, capture_output=True, text=True).stdout
     assert d.figures() == json.loads(figures)
+    stamped = subprocess.run([RRC, "export", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--format",
+                              "c"] + options, check=True, capture_output=True).stdout
+    assert d.export("c") == stamped
 
 
 def test_sweep_varies_the_choices_innermost_and_names_them():
