@@ -7,9 +7,11 @@
 //     design's summation order; DesignLevels the design's own level_at
 //     (widest width), DesignLevelsSideBySide its levels_at (four points side
 //     by side); LevelsTwoThreads: the design's own levels on two threads;
-//   - Phase/threads: the design's own response phase, records written to a
-//     file, with one or two threads; OldPhase the old loop with the same
-//     writes; RecordsOnly the writes alone, the floor of the phase.
+//   - Phase/threads: the dialogue's record pipeline with one or two threads,
+//     its response records written to a file (the worker shapes the list
+//     and subfilter records first, as in a run, though this phase does not
+//     write them); OldPhase the old loop with the same writes; RecordsOnly
+//     the writes alone, the floor of the phase.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,7 +30,7 @@
 #include "design/design.h"
 #include "design/pulse_math.h"
 #include "design/response_math.h"
-#include "dialogue/response_phase.h"
+#include "dialogue/phases.h"
 #include "largest_design.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
@@ -265,7 +267,8 @@ void BM_Phase(benchmark::State& state) {
     connect_response_unit();
     const int threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        dialogue::write_response_threads(FS, symbol_period(), M, N, taps, threads);
+        dialogue::start_records(FS, symbol_period(), M, N, taps, threads);
+        dialogue::write_response();
         empty_response_file(state);
     }
 }

@@ -22,4 +22,20 @@ double log10(double x);
 // be the same array.
 void cos_many(const double* x, double* y, std::size_t n);
 
+// ---- double-double ---------------------------------------------------------
+// A value hi + lo held as two doubles, |lo| at most half an ulp of hi.
+struct DoubleDouble {
+    double hi = 0.0;
+    double lo = 0.0;
+};
+
+// sin and cos of the double-double x = hi + lo for |hi| <= 4096, each as a
+// pair within 2^-100 of the exact value relative to it (within 2^-126
+// absolute where the value is below 2^-26); NaN pairs beyond that range and
+// for NaN or infinite arguments. Not correctly rounded, but deterministic:
+// the result depends only on the argument's bits, as above.
+void sin_cos_dd(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine);
+DoubleDouble sin_dd(DoubleDouble x);
+DoubleDouble cos_dd(DoubleDouble x);
+
 }  // namespace crmath

@@ -17,15 +17,15 @@ std::unique_ptr<Design> new_design() { return std::unique_ptr<Design>(new (std::
 
 namespace {
 
-// The design's arrays sized for its N, M and L; false without the memory.
+// The design's arrays beside its taps sized for its N, M and L; false
+// without the memory.
 bool size_storage(Design& d) {
     const Parameters& p = d.parameters;
     const std::size_t taps = static_cast<std::size_t>(2 * p.N + 1);
     // For accepted values DF is M FS / (10 NTAPS) within a relative 2^-24,
     // so the trip count is 5 NTAPS + 1 within about 5 NTAPS 2^-24 < 0.01.
     const std::size_t points = 5 * taps + 1;
-    d.g.N = p.N;
-    return d.g.value.resize(taps) && d.time.resize(taps) &&
+    return d.time.resize(taps) &&
            d.polyphase_value.resize(static_cast<std::size_t>(p.M) * static_cast<std::size_t>(2 * p.L + 1)) &&
            d.frequency.resize(points) && d.level.resize(points);
 }
@@ -69,7 +69,33 @@ void fill_response(Design& d, LevelScratch& scratch, double* wide) {
     for (std::int32_t n = 0; n < d.point_count; ++n) d.level[n] = reference.relative(d.frequency[n], d.level[n]);
 }
 
+// The parameters, the choices and the taps, in storage sized for the taps
+// alone (size_storage sizes the rest); false without the memory.
+bool fill_taps(const Values& values, const Choices& choices, Design& out) {
+    Parameters& p = out.parameters;
+    p.FS = values.FS;
+    p.T = symbol_period(values.FS);
+    p.M = static_cast<std::int32_t>(values.M);
+    p.L = static_cast<std::int32_t>(values.L);
+    p.ALPHA = values.ALPHA;
+    p.N = p.M * p.L;
+    out.choices = choices;
+    out.g.N = p.N;
+    if (!out.g.value.resize(static_cast<std::size_t>(2 * p.N + 1))) return false;
+    compute_chosen_taps(p.T, p.M, p.N, p.ALPHA, choices, out.g.centre());
+    return true;
+}
+
 }  // namespace
+
+Status compute_design_taps(const Values& values, Design& out) { return compute_design_taps(values, Choices{}, out); }
+
+Status compute_design_taps(const Values& values, const Choices& choices, Design& out) {
+    if (check_values(values).refused() || check_choices(choices)) return Status::refused;
+    if (!fill_taps(values, choices, out)) return Status::out_of_memory;
+    out.point_count = 0;
+    return Status::ok;
+}
 
 Status compute_design(const Values& values, Design& out) { return compute_design(values, Choices{}, out); }
 
@@ -79,21 +105,13 @@ Status compute_design(const Values& values, const Choices& choices, Design& out)
     // should hold.
     const std::unique_ptr<LevelScratch> scratch(new (std::nothrow) LevelScratch);
     if (!scratch) return Status::out_of_memory;
-    Parameters& p = out.parameters;
-    p.FS = values.FS;
-    p.T = symbol_period(values.FS);
-    p.M = static_cast<std::int32_t>(values.M);
-    p.L = static_cast<std::int32_t>(values.L);
-    p.ALPHA = values.ALPHA;
-    p.N = p.M * p.L;
-    out.choices = choices;
-    if (!size_storage(out)) return Status::out_of_memory;
+    if (!fill_taps(values, choices, out) || !size_storage(out)) return Status::out_of_memory;
+    const Parameters& p = out.parameters;
     std::unique_ptr<double[]> wide;
     if (p.N > max_tap_index) {
         wide.reset(new (std::nothrow) double[static_cast<std::size_t>(levels_side_by_side) * p.N]);
         if (!wide) return Status::out_of_memory;
     }
-    compute_chosen_taps(p.T, p.M, p.N, p.ALPHA, choices, out.g.centre());
     fill_times(out);
     fill_polyphase(out);
     fill_response(out, *scratch, wide.get());

@@ -11,9 +11,7 @@
 
 #include <immintrin.h>
 
-#include "crmath/sin_cos/cos4_avx2.h"
-#include "crmath/sin_cos/cos_progression_avx2.h"
-#include "crmath/sin_cos/sin_cos_internal.h"
+#include "crmath/cos4.h"
 
 namespace design::detail {
 
@@ -36,7 +34,7 @@ struct Arguments {
 template <bool InRange>
 struct ReducedCosines {
     const Arguments& a;
-    __m256d one(std::int32_t j) const { return crmath::detail::cos4<InRange>(a.argument(j)); }
+    __m256d one(std::int32_t j) const { return crmath::cos4<InRange>(a.argument(j)); }
     // j, j+1, j+2, j+3 side by side (cos4_many). j counts in every lane at
     // once (each j below 2^53 is exact).
     void four(std::int32_t j, __m256d (&c)[4]) const {
@@ -44,16 +42,16 @@ struct ReducedCosines {
         const __m256d x[4] = {a.argument_at(j_lanes), a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(1.0))),
                               a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(2.0))),
                               a.argument_at(_mm256_add_pd(j_lanes, _mm256_set1_pd(3.0)))};
-        crmath::detail::cos4_many<4, InRange>(x, c);
+        crmath::cos4_many<4, InRange>(x, c);
     }
 };
 
 // The cosines by rotation (cos_progression_avx2.h), where it applies.
 struct RotatedCosines {
-    const crmath::detail::Progression& g;
-    __m256d one(std::int32_t j) const { return crmath::detail::progression_cos(g, j); }
+    const crmath::Progression& g;
+    __m256d one(std::int32_t j) const { return crmath::progression_cos(g, j); }
     void four(std::int32_t j, __m256d (&c)[4]) const {
-        for (int k = 0; k < 4; ++k) c[k] = crmath::detail::progression_cos(g, j + k);
+        for (int k = 0; k < 4; ++k) c[k] = crmath::progression_cos(g, j + k);
     }
 };
 
@@ -89,20 +87,20 @@ __m256d sums(const Cosines& cosines, std::int32_t N, const double* g) {
 // |(j X) / Md| never falls as j grows (rounding is monotonic), so when the
 // first and the last argument are within the cosine's fast range, all are.
 bool all_in_fast_range(const Arguments& a, std::int32_t N) {
-    const __m256i both = _mm256_and_si256(crmath::detail::in_fast_range(a.argument(1)),
-                                          crmath::detail::in_fast_range(a.argument(N)));
+    const __m256i both = _mm256_and_si256(crmath::in_fast_range(a.argument(1)),
+                                          crmath::in_fast_range(a.argument(N)));
     return _mm256_movemask_pd(_mm256_castsi256_pd(both)) == 0xf;
 }
 
 }  // namespace
 
-bool cosine_sums_avx2_usable() { return crmath::detail::cos_many_best_width() >= 4; }
+bool cosine_sums_avx2_usable() { return crmath::cos_many_width() >= 4; }
 
 void cosine_sums_avx2(const double* X, double Md, bool by_reciprocal, std::int32_t N, const double* g, double* S) {
     const __m256d X4 = _mm256_loadu_pd(X);
     if (N >= 1) {
-        crmath::detail::Progression progression;
-        if (crmath::detail::progression_start(progression, X4, Md, by_reciprocal, N)) {
+        crmath::Progression progression;
+        if (crmath::progression_start(progression, X4, Md, by_reciprocal, N)) {
             _mm256_storeu_pd(S, sums(RotatedCosines{progression}, N, g));
             return;
         }

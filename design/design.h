@@ -157,4 +157,11 @@ Status compute_design(const Values& values, Design& out);
 // compute_design's.
 Status compute_design(const Values& values, const Choices& choices, Design& out);
 
+// A design of taps alone, for the figures: checks the values and computes
+// the parameters and the taps g (bit for bit compute_design's), nothing
+// else; time, polyphase_value and the response are left out (point_count
+// 0). No heap beyond the taps' own storage.
+Status compute_design_taps(const Values& values, Design& out);
+Status compute_design_taps(const Values& values, const Choices& choices, Design& out);
+
 }  // namespace design

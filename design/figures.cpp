@@ -1,239 +1,72 @@
-// The figures: a scan of the level over [0, M FS/2], a bisection for the
-// -3 dB point, golden-section refinement of the extremes, and the matched
-// pair's samples for the intersymbol interference.
+// The figures: the compensated sums, one scan of the response, and the
+// searches for the -3 dB crossing, the pass band's extremes, the stop
+// band's highest level and the first null.
 #include "design/figures.h"
 
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
-#include "crmath/crmath.h"
+#include "design/double_double_math.h"
+#include "design/figures_sums.h"
 #include "design/pulse_isi.h"
-#include "design/storage.h"
+#include "design/response_evaluation.h"
+#include "design/response_scan.h"
+#include "design/response_search.h"
 
 namespace design {
 
 namespace {
 
-constexpr double two_pi = 6.283185307179586;  // the double nearest 2 pi
-// Brackets and searches end when narrower than this many FS.
-constexpr double narrowest = 1e-9;
-// Scan extremes within this many dB of the best are refined.
-constexpr double refine_margin_db = 0.01;
-// 1/phi = (sqrt 5 - 1)/2, the golden section's shrink factor per step.
-constexpr double inverse_phi = 0.6180339887498949;
+// 10^(-3/20) to 2^-106: where the level is -3 dB.
+constexpr dd::Pair minus_3db_ratio{0.7079457843841379, 2.523759076873839e-19};
 
-// The amplitude at many frequencies, with the cosines of each taken side
-// by side (bit for bit the cosines one by one).
-class Response {
-public:
-    // `cosines` holds N doubles.
-    Response(std::span<const double> taps, double T, std::int32_t M, double* cosines)
-        : taps_(taps), N_((static_cast<std::int64_t>(taps.size()) - 1) / 2), T_(T), Md_(M), cosines_(cosines) {
-        H0_ = amplitude(0.0);
-    }
-
-    double amplitude(double f) {
-        const double x = ((two_pi * f) * T_) / Md_;
-        for (std::int64_t j = 1; j <= N_; ++j) cosines_[j - 1] = static_cast<double>(j) * x;
-        crmath::cos_many(cosines_, cosines_, static_cast<std::size_t>(N_));
-        double S = 0.0;
-        for (std::int64_t j = 1; j <= N_; ++j) S += g(j) * cosines_[j - 1];
-        return g(0) + 2.0 * S;
-    }
-
-    double level(double f) { return 20.0 * crmath::log10(std::fabs(amplitude(f) / H0_)); }
-
-private:
-    double g(std::int64_t k) const { return taps_[static_cast<std::size_t>(k + N_)]; }
-
-    std::span<const double> taps_;
-    std::int64_t N_;
-    double T_;
-    double Md_;
-    double* cosines_;
-    double H0_ = 0.0;
-};
-
-// The levels at the scan points f_i = top (i / count), i = 0..count.
-struct Scan {
-    double top = 0.0;
-    std::int64_t count = 0;
-    double* level = nullptr;
-    double frequency(std::int64_t i) const { return top * (static_cast<double>(i) / static_cast<double>(count)); }
-};
-
-// A frequency and its level.
-struct Point {
-    double f;
-    double level;
-};
-
-// Points of an interval, in working storage.
-struct Points {
-    Point* point;
-    std::size_t count = 0;
-    std::size_t size() const { return count; }
-    const Point& operator[](std::size_t k) const { return point[k]; }
-    void push_back(Point p) { point[count++] = p; }
-};
-
-// Working storage for taps of N a side, sized by N: too much for a small
-// stack, so taken from the heap once. The scan has 80 (2N+1) intervals.
+// Working storage sized by N: too much for a small stack, so taken from
+// the heap once.
 struct Scratch {
-    Storage<double> cosines;
-    Storage<double> level;
-    Storage<Point> point;
+    ScanStorage scan;
+    TapHalves halves;
 
-    bool size_for(std::int64_t N) {
-        const std::size_t scan_points = static_cast<std::size_t>(5 * scan_points_per_grid_step * (2 * N + 1) + 1);
-        return cosines.resize(static_cast<std::size_t>(N > 0 ? N : 1)) && level.resize(scan_points) &&
-               point.resize(scan_points + 2);
+    bool size_for(std::size_t taps) {
+        return scan.size_for((static_cast<std::int64_t>(taps) - 1) / 2) && halves.size_for(taps);
     }
 };
-
-// The scan points within [lo, hi] with lo and hi themselves in front and
-// behind (each only once when it is a scan point).
-Points points_within(const Scan& scan, Response& response, double lo, double hi, Point* storage) {
-    Points points{storage};
-    points.push_back({lo, response.level(lo)});
-    for (std::int64_t i = 0; i <= scan.count; ++i) {
-        const double f = scan.frequency(i);
-        if (f > lo && f < hi) points.push_back({f, scan.level[i]});
-    }
-    if (hi > lo) points.push_back({hi, response.level(hi)});
-    return points;
-}
-
-// The largest of sign * level within [lo, hi], for points[first..]: a
-// golden-section search in [points[k-1].f, points[k+1].f] for each interior
-// local extreme within the margin of the best scan value; ends count as
-// they are. Gives sign * level at the extreme.
-double extreme(Response& response, const Points& points, std::size_t first, double sign, double FS) {
-    double best = -INFINITY;
-    for (std::size_t k = first; k < points.size(); ++k) best = std::fmax(best, sign * points[k].level);
-    double refined = best;
-    for (std::size_t k = first + 1; k + 1 < points.size(); ++k) {
-        const double here = sign * points[k].level;
-        if (!(here >= sign * points[k - 1].level && here >= sign * points[k + 1].level)) continue;
-        if (!(here >= best - refine_margin_db)) continue;
-        double a = points[k - 1].f;
-        double b = points[k + 1].f;
-        double c = b - inverse_phi * (b - a);
-        double d = a + inverse_phi * (b - a);
-        double fc = sign * response.level(c);
-        double fd = sign * response.level(d);
-        while (b - a > narrowest * FS) {
-            if (fc >= fd) {
-                b = d;
-                d = c;
-                fd = fc;
-                c = b - inverse_phi * (b - a);
-                fc = sign * response.level(c);
-            } else {
-                a = c;
-                c = d;
-                fc = fd;
-                d = a + inverse_phi * (b - a);
-                fd = sign * response.level(d);
-            }
-        }
-        refined = std::fmax(refined, std::fmax(fc, fd));
-    }
-    return refined;
-}
 
 Figure present(double value) {
-    if (!std::isfinite(value)) return {false, 0.0, "not finite"};
+    if (!(value - value == 0.0)) return {false, 0.0, "not finite"};
     return {true, value, ""};
 }
 
 Figure absent(const char* reason) { return {false, 0.0, reason}; }
 
-Figure minus3db(const Scan& scan, Response& response, double FS) {
-    for (std::int64_t i = 1; i <= scan.count; ++i) {
-        if (!(scan.level[i] <= -3.0)) continue;
-        double lo = scan.frequency(i - 1);
-        double hi = scan.frequency(i);
-        while (hi - lo > narrowest * FS) {
-            const double mid = lo + (hi - lo) / 2.0;
-            if (response.level(mid) <= -3.0)
-                hi = mid;
-            else
-                lo = mid;
-        }
-        return present(lo + (hi - lo) / 2.0);
-    }
-    return absent("the level stays above -3 dB up to M*FS/2");
+// |a| / |b| in decibels, 20 log10.
+double level_db(dd::Pair a, dd::Pair b) { return dd::twenty_log10(dd::divide(dd::abs(a), dd::abs(b))); }
+
+// The highest |H| on [lo, hi].
+dd::Pair highest_magnitude(const ResponseEvaluation& response, const Scan& scan, double lo, double hi,
+                           const AccurateValue& at_lo, const AccurateValue& at_hi) {
+    return highest(response, scan, 0.0, lo, hi, at_lo, at_hi).value;
 }
 
-Figure passband_ripple(const Scan& scan, Response& response, double edge, double FS, Point* storage) {
-    const Points points = points_within(scan, response, 0.0, edge, storage);
-    const double highest = extreme(response, points, 0, 1.0, FS);
-    const double lowest = -extreme(response, points, 0, -1.0, FS);
-    return present(highest - lowest);
-}
-
-Figure stopband(const Scan& scan, Response& response, double edge, double FS, Point* storage) {
-    if (!(edge < scan.top)) return absent("no stop band below M*FS/2");
-    const Points points = points_within(scan, response, edge, scan.top, storage);
-    return present(-extreme(response, points, 0, 1.0, FS));
-}
-
-Figure sidelobes(const Scan& scan, Response& response, double edge, double FS, Point* storage) {
-    if (!(edge < scan.top)) return absent("no stop band below M*FS/2");
-    const Points points = points_within(scan, response, edge, scan.top, storage);
-    for (std::size_t k = 1; k + 1 < points.size(); ++k) {
-        if (points[k].level < points[k - 1].level && points[k].level <= points[k + 1].level) {
-            return present(-extreme(response, points, k + 1, 1.0, FS));
-        }
-    }
-    return absent("no null above the stop-band edge");
-}
-
-// The matched pair at lag s: sum over i ascending of g(i) g(s - i).
-double matched_pair(std::span<const double> taps, std::int64_t N, std::int64_t s) {
-    const std::int64_t from = s - N > -N ? s - N : -N;
-    const std::int64_t to = s + N < N ? s + N : N;
-    double sum = 0.0;
-    for (std::int64_t i = from; i <= to; ++i)
-        sum += taps[static_cast<std::size_t>(i + N)] * taps[static_cast<std::size_t>(s - i + N)];
-    return sum;
-}
-
-void intersymbol_interference(std::span<const double> taps, std::int64_t N, std::int32_t M, Figures& figures) {
-    const double centre = matched_pair(taps, N, 0);
-    double largest = 0.0;
-    double squares = 0.0;
-    for (std::int64_t s = -(2 * N / M) * M; s <= 2 * N; s += M) {
-        if (s == 0) continue;
-        const double p = matched_pair(taps, N, s);
-        largest = std::fmax(largest, std::fabs(p));
-        squares += p * p;
-    }
-    if (!(largest > 0.0) || !(centre != 0.0)) {
+void intersymbol_interference(std::span<const double> taps, std::int32_t M, TapHalves& halves, Figures& figures) {
+    const MatchedPairSamples p = matched_pair_samples(taps, M, halves);
+    if (!(p.largest.hi > 0.0) || !(p.centre.hi != 0.0)) {
         figures.isi_peak_db = absent("no matched-pair sample off the centre is nonzero");
         figures.isi_total_db = figures.isi_peak_db;
         return;
     }
-    figures.isi_peak_db = present(20.0 * crmath::log10(largest / std::fabs(centre)));
-    figures.isi_total_db = present(10.0 * crmath::log10(squares / (centre * centre)));
+    figures.isi_peak_db = present(level_db(p.largest, p.centre));
+    figures.isi_total_db = present(dd::ten_log10(dd::divide(p.sum_of_squares, dd::multiply(p.centre, p.centre))));
 }
 
 }  // namespace
 
-double amplitude_at(std::span<const double> taps, double T, std::int32_t M, double f) {
-    Storage<double> cosines;
-    if (!cosines.resize(taps.size() / 2 + 1)) return NAN;
-    Response response(taps, T, M, cosines.data());
-    return response.amplitude(f);
-}
-
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out) {
     const std::unique_ptr<Scratch> scratch(new (std::nothrow) Scratch);
-    if (!scratch || !scratch->size_for((static_cast<std::int64_t>(taps.size()) - 1) / 2)) return Status::out_of_memory;
+    if (!scratch || !scratch->size_for(taps.size())) return Status::out_of_memory;
     Figures figures;
     figures.FS = FS;
     figures.M = M;
@@ -242,28 +75,58 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
     figures.taps = static_cast<std::int64_t>(taps.size());
     const std::int64_t N = (figures.taps - 1) / 2;
     figures.g0 = taps[static_cast<std::size_t>(N)];
-    for (double g : taps) {
-        figures.dc_gain += g;
-        figures.tap_energy += g * g;
-    }
+    const TapSums sums = tap_sums(taps);
+    figures.dc_gain = sums.dc_gain.hi;
+    figures.tap_energy = sums.tap_energy.hi;
     const double fs = FS;
     const double alpha = ALPHA;
     const double top = static_cast<double>(M) * fs / 2.0;
-    figures.noise_bandwidth = present(top * figures.tap_energy / (figures.dc_gain * figures.dc_gain));
+    figures.noise_bandwidth =
+        present(dd::multiply(dd::divide(sums.tap_energy, dd::multiply(sums.dc_gain, sums.dc_gain)), top).hi);
 
-    Response response(taps, T, M, scratch->cosines.data());
-    Scan scan;
-    scan.top = top;
-    scan.count = 5 * scan_points_per_grid_step * figures.taps;
-    scan.level = scratch->level.data();
-    for (std::int64_t i = 0; i <= scan.count; ++i) scan.level[i] = response.level(scan.frequency(i));
-
+    const ResponseEvaluation response(taps, T, M);
+    const Scan scan = scan_response(response, scratch->scan);
+    const double pass_edge = (1.0 - alpha) * fs / 2.0;
     const double stop_edge = (1.0 + alpha) * fs / 2.0;
-    figures.minus3db_frequency = minus3db(scan, response, fs);
-    figures.passband_ripple_db = passband_ripple(scan, response, (1.0 - alpha) * fs / 2.0, fs, scratch->point.data());
-    figures.stopband_attenuation_db = stopband(scan, response, stop_edge, fs, scratch->point.data());
-    figures.sidelobe_attenuation_db = sidelobes(scan, response, stop_edge, fs, scratch->point.data());
-    intersymbol_interference(taps, N, M, figures);
+    const AccurateValue at_zero = response.accurate(0.0);
+    const AccurateValue at_top = response.accurate(top);
+    const AccurateValue at_pass = response.accurate(pass_edge);
+
+    const std::optional<double> crossing =
+        first_fall_to(response, scan, dd::multiply(dd::abs(at_zero.H), minus_3db_ratio), top, at_zero, at_top);
+    figures.minus3db_frequency = crossing ? present(*crossing) : absent("the level stays above -3 dB up to M*FS/2");
+
+    const Extreme pass_high = highest(response, scan, 1.0, 0.0, pass_edge, at_zero, at_pass);
+    const Extreme pass_low = highest(response, scan, -1.0, 0.0, pass_edge, at_zero, at_pass);
+    // the lowest H is -pass_low.value; at or below zero |H| reaches 0
+    if (!(pass_low.value.hi < 0.0))
+        figures.passband_ripple_db = absent("not finite");
+    else
+        figures.passband_ripple_db = present(level_db(pass_high.value, pass_low.value));
+
+    if (!(stop_edge < top)) {
+        figures.stopband_attenuation_db = absent("no stop band below M*FS/2");
+        figures.sidelobe_attenuation_db = absent("no stop band below M*FS/2");
+    } else {
+        // The side lobes' region [null, top] lies within the stop band's
+        // [edge, top]: the stop band's highest is the larger of the side
+        // lobes' and the highest on [edge, null].
+        const AccurateValue at_stop = response.accurate(stop_edge);
+        const std::optional<double> null = first_null(response, scan, stop_edge, top, at_stop, at_top);
+        dd::Pair stop_highest;
+        if (!null) {
+            figures.sidelobe_attenuation_db = absent("no null above the stop-band edge");
+            stop_highest = highest_magnitude(response, scan, stop_edge, top, at_stop, at_top);
+        } else {
+            const AccurateValue at_null = response.accurate(*null);
+            const dd::Pair side_highest = highest_magnitude(response, scan, *null, top, at_null, at_top);
+            figures.sidelobe_attenuation_db = present(-level_db(side_highest, at_zero.H));
+            const dd::Pair below_null = highest_magnitude(response, scan, stop_edge, *null, at_stop, at_null);
+            stop_highest = dd::less(side_highest, below_null) ? below_null : side_highest;
+        }
+        figures.stopband_attenuation_db = present(-level_db(stop_highest, at_zero.H));
+    }
+    intersymbol_interference(taps, M, scratch->halves, figures);
     out = figures;
     return Status::ok;
 }

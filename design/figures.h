@@ -1,18 +1,15 @@
 // The design's figures, defined on the continuous amplitude response
 //     H(f) = g(0) + 2 S(f),   S(f) = sum over j = 1..N of g(j) cos(j x),
-//     x = ((2 pi f) T) / M   (2 pi the double nearest; ascending j)
-// evaluated in double precision with our correctly rounded cosine, and on
-// the matched pair (the taps convolved with themselves). The level is
-// 20 log10|H(f) / H(0)| through our log10. Plain procedures on the taps;
-// no I/O, no threads, no process-wide state.
-//
-// How the response is searched: H is evaluated on a scan of 16 points per
-// step of the response file's grid (80 (2N+1) intervals from 0 to M FS/2,
-// f_i = (M FS/2) (i / (80 (2N+1)))), plus the ends of each interval. The
-// -3 dB crossing is bracketed by the scan and bisected to within 1e-9 FS.
-// The extremes of ripple, stop band and side lobes are taken from the scan
-// and each scan extreme within 0.01 dB of the best is refined by a
-// golden-section search between its neighbours, to within 1e-9 FS.
+//     x = 2 pi f T / M
+// of the exact taps, taken as an exact real function of a real f (2 pi, the
+// product and the quotient exact), and on the matched pair (the taps
+// convolved with themselves). The level is 20 log10|H(f) / H(0)|. Each
+// figure is its definition's value to within 1e-15 (relative, or absolute
+// in dB where it is below 1 in magnitude): the sums are compensated, the
+// deciding values of H are evaluated in double-double with crmath's
+// double-double cosine, and the ratios go through our log10 once. How the
+// response is searched, and why no lobe can be missed: response_search.cpp.
+// Plain procedures on the taps; no I/O, no threads, no process-wide state.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +34,8 @@ struct Figures {
     float ALPHA = 0.0f;
     std::int64_t taps = 0;  // 2N+1
     double g0 = 0.0;
-    double dc_gain = 0.0;     // sum of g(k), k = -N..N ascending
-    double tap_energy = 0.0;  // sum of g(k)^2, k = -N..N ascending
+    double dc_gain = 0.0;     // sum of g(k), compensated (the exact sum rounded)
+    double tap_energy = 0.0;  // sum of g(k)^2, compensated (likewise)
     // (M FS/2) tap_energy / dc_gain^2: the one-sided noise-equivalent bandwidth.
     Figure noise_bandwidth;
     // The lowest f > 0 where the level falls to -3 dB, searched up to M FS/2.
@@ -48,11 +45,11 @@ struct Figures {
     // Minus the highest level on [(1 + ALPHA) FS/2, M FS/2].
     Figure stopband_attenuation_db;
     // Minus the highest level beyond the first null (the first local
-    // minimum of |H| on the scan) above (1 + ALPHA) FS/2.
+    // minimum of |H|) above (1 + ALPHA) FS/2.
     Figure sidelobe_attenuation_db;
     // The matched pair p sampled every M samples from its centre, both
     // sides, the centre left out: 20 log10(max |p(kM)| / |p(0)|) and
-    // 10 log10(sum p(kM)^2 / p(0)^2) (lags ascending).
+    // 10 log10(sum p(kM)^2 / p(0)^2).
     Figure isi_peak_db;
     Figure isi_total_db;
     // For the full shape (a raised cosine, a Nyquist pulse by itself) the
@@ -61,13 +58,10 @@ struct Figures {
     bool isi_of_pulse = false;
 };
 
-// Scan points per step of the response file's grid.
-inline constexpr int scan_points_per_grid_step = 16;
-
 // The figures of the taps g(-N..N) (taps.size() = 2N+1, N <= longest_design,
 // g(-N) first) of the design (FS, T, M, L, ALPHA), where T is the design's symbol
-// period. Takes about 2 KB per tap of working storage from the heap (2 MB
-// for 1025 taps): ok, or
+// period. Takes working storage from the heap sized by N (about 250 KB for
+// 1025 taps, 3.8 MB for 16385): ok, or
 // out_of_memory (out unchanged).
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out);
@@ -75,9 +69,5 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
 // The same for a computed design, the ISI of the pulse itself for the
 // full shape (isi_of_pulse).
 Status compute_figures(const Design& design, Figures& out);
-
-// The amplitude H(f) and the level at f, as defined above (exposed for the
-// tests and the benchmarks).
-double amplitude_at(std::span<const double> taps, double T, std::int32_t M, double f);
 
 }  // namespace design

@@ -5,7 +5,6 @@
 
 #include "design/pulse_math.h"
 #include "design/subfilter_math.h"
-#include "platform/record_path.h"
 
 namespace design {
 
@@ -24,7 +23,7 @@ int list_statement(const StatementTarget& to, std::span<const IoItem> items) {
 
 }  // namespace
 
-RRC_RECORD_PATH int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g) {
+int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g) {
     const double Md = real_M(M);
     for (std::int32_t k = -N; k <= N; ++k) {
         const IoItem items[] = {textio::real64_item(tap_time(k, Md)), textio::real64_item(g[k], true)};
@@ -33,8 +32,7 @@ RRC_RECORD_PATH int write_list_records(const StatementTarget& to, std::int32_t M
     return 0;
 }
 
-RRC_RECORD_PATH int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N,
-                                            const double* g) {
+int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g) {
     const IoItem header[] = {textio::text_item(subfilter_header, true)};
     if (const int error = list_statement(to, header); error != 0) return error;
     const IoItem separator[] = {textio::text_item(subfilter_separator, true)};

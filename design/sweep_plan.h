@@ -25,6 +25,11 @@ std::optional<std::string> read_real_list(std::string_view text, std::vector<flo
 // At most this many combinations (about a day of designs on two cores).
 inline constexpr std::int64_t max_combinations = 10000000;
 
+// At most this many designs computed at once: far more than the processors
+// of any machine the sweep is meant for, few enough that their working
+// storage (about 2 MB each) stays near half a gigabyte.
+inline constexpr std::int32_t max_jobs = 256;
+
 struct SweepPlan {
     float FS = 0.0f;
     std::vector<std::int32_t> M;

@@ -37,10 +37,10 @@ void ask_integer(std::string_view text, std::int32_t* value) {
 }  // namespace
 
 bool acceptable_product(std::int32_t M, std::int32_t L) {
-    // The exact product: at most 512 taps a side, and both it and the tap
-    // count 2*M*L+1 must fit a 32-bit signed integer.
+    // The exact product: at most max_product taps a side, and both it and
+    // the tap count 2*M*L+1 must fit a 32-bit signed integer.
     std::int64_t product = static_cast<std::int64_t>(M) * static_cast<std::int64_t>(L);
-    return product <= 512 && product >= -1073741824;
+    return product <= max_product && product >= -1073741824;
 }
 
 design::Parameters run_dialogue() {

@@ -1,6 +1,11 @@
 // The operating-system services the program needs, and nothing else.
-// textio/ and design/ reach the system only through this interface; each
-// system has its implementation in a subfolder of its own (posix/ here).
+// textio/ reaches the system only through this interface; each system has
+// its implementation in a subfolder of its own. posix/ is the Linux one: it
+// is POSIX where POSIX suffices, and uses Linux and glibc calls where they
+// serve better (the per-thread handle table, unshare; the null stand-in,
+// memfd_create; the raw write and the early signal hold, syscall and the
+// x86-64 entry; strerrordesc_np, pthread_getattr_np). win32/ is the Windows
+// one.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +28,9 @@ Handle standard_input();
 Handle standard_output();
 Handle standard_error();
 HandleKind handle_kind(Handle handle);
+// The width in columns of the console that a handle writes to; 0 when it
+// is not a console or the system does not say.
+int console_columns(Handle handle);
 
 // ---- start of the process --------------------------------------------------
 
@@ -43,7 +51,8 @@ HandleKind handle_kind(Handle handle);
 //   process;
 // - the signals that end the process without a report (SIGTERM, SIGUSR1
 //   and their kind) still end it so, but not between hold_termination and
-//   release_termination (see there).
+//   release_termination (see there), and only once the outputs still open
+//   are settled as exit_process settles them.
 // Takes no heap memory. A second call does nothing more.
 void begin_process();
 
@@ -152,27 +161,87 @@ std::optional<std::string> system_error_text(int code);
 // no heap memory and no lock, so a fault or event report can use it.
 std::size_t system_error_text(int code, char* buffer, std::size_t capacity);
 
-// ---- whole files -------------------------------------------------------------
+// ---- outputs: files written whole, streams written in place --------------
 
-// Makes `data` the whole content of the file `path`, for programs that write
-// a file at once rather than record by record:
-// - a missing name or a regular file: the bytes go to a new temporary file
-//   in the same directory, which is then renamed into place, so that after
-//   any failure the name holds the old file whole (or nothing) and never a
-//   part of the new one; a symbolic link to a regular file keeps its link
-//   and the file it names is replaced;
-// - the new file has the mode a created file gets (0666 less the umask on
-//   POSIX);
-// - a name that exists and is not a regular file (a FIFO, a device) is
-//   opened for writing and written directly, as a shell's ">" would.
-// Returns 0 or the system error code. A temporary file is removed after a
-// failure, and by remove_temporary_files.
+// Where the bytes for a name given as an output go, found when it is opened:
+enum class OutputRoute {
+    // A handle this process has open for writing on the very file the name
+    // leads to (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or the file's own
+    // name): written through that handle, at its position and in its append
+    // mode, never reopened, shortened or replaced; so a shell's ">>" appends.
+    handle,
+    // A FIFO or a device: opened for writing and written in place, as a
+    // shell's ">" does.
+    stream,
+    // A regular file or a name not yet taken: a new temporary file beside
+    // it, renamed into place by finish_outputs, so that the name holds the
+    // old file whole until then. A symbolic link keeps its link and the file
+    // it leads to is replaced. The replaced file's permission bits are kept,
+    // and its owner and group where the process may set them (Win32: its
+    // attributes); a new name gets those of a created file.
+    whole_file
+};
+
+// An output opened by open_output, until finish_outputs or abandon_output.
+struct Output {
+    Handle handle = no_handle;
+    OutputRoute route = OutputRoute::whole_file;
+    int temporary = -1;  // the entry of its temporary file (whole_file)
+};
+
+// Opens the output that `name` leads to (see OutputRoute). Returns 0 or the
+// system error code; a standard handle the process was started without
+// (begin_process) counts as closed when named (/dev/stdout).
+int open_output(const std::string& name, Output* output);
+
+// Writes all of the bytes to the output, as write does, but whole: the end
+// of the process (a signal, a console event, exit_process) waits for it. A
+// failed write leaves the temporary file to be removed by that end.
+int write_output(Output* output, const void* data, std::size_t size);
+
+// From now on an end of the process (a terminating signal, a console event)
+// renames the temporary file into place instead of removing it, so that
+// the name holds what was written so far. Until the next failed write.
+void keep_output_when_ended(Output* output);
+
+// How finish_outputs failed: code 0 for success; otherwise the system error
+// code, the index of the output, and whether it failed while renaming, when
+// the whole files before it already have their new content.
+struct OutputsFailure {
+    int code = 0;
+    std::size_t index = 0;
+    bool renaming = false;
+};
+
+// Makes a set of outputs final, together: each temporary file's bytes are
+// flushed to the disk and it is closed, a stream is closed (a handle stays
+// open); only when all of that has succeeded are the temporary files
+// renamed into place, one after the other, with the end of the process held
+// back meanwhile. After a failure every temporary file left is removed.
+OutputsFailure finish_outputs(Output* outputs, std::size_t count);
+
+// Closes an output that is not to be finished: its temporary file is
+// removed and the old file stays as it was.
+void abandon_output(Output* output);
+
+// Whether two names given as outputs of one run lead to the same file by
+// any route (a symbolic link, a hard link, "..", a bind mount): the same
+// file where it exists (device and inode; Win32 volume serial number and
+// file index), else the same directory and the same last name component.
+// Names of which not even the directory can be found are compared as text
+// (absolute_path). One character device (the null device, a terminal) is
+// never counted twice: it keeps nothing that one could replace for another.
+bool same_output_file(const std::string& a, const std::string& b);
+
+// An output written at once: open_output, write_output and finish_outputs.
 int write_whole_file(const std::string& path, const void* data, std::size_t size);
 
-// Removes the temporary file that write_whole_file is writing, if any. For
-// a console event handler ending the process: takes no lock and no heap
-// memory.
-void remove_temporary_files();
+// Whether the process was started without this standard handle, which
+// begin_process then connected to the null device.
+bool started_without(Handle standard_handle);
+// The system's error code for a handle that is not open (EBADF), which
+// names the failure of such a stream.
+int bad_handle_error();
 
 // ---- floating point --------------------------------------------------------
 
@@ -185,9 +254,9 @@ void clear_floating_point_status();
 // 0 control-C, 1 control-BREAK, 2 window-CLOSE. The handler runs on a thread
 // of its own while the program's thread goes on; it is not expected to
 // return (it ends the process). Events held back since begin_process are
-// handed to it once it is installed. The thread is started with a small
-// explicit stack (64 KiB); when it cannot be started at all, the handler is
-// called on the program's thread instead, interrupting it wherever it is
+// handed to it once it is installed. The thread is started with a stack
+// sized for the handler's report; when it cannot be started, the handler
+// is called on the program's thread instead, interrupting it wherever it is
 // (so the handler must then take no heap memory and no lock that the
 // program's thread may hold).
 enum ConsoleEvent : int { control_c = 0, control_break = 1, window_close = 2 };
@@ -204,16 +273,6 @@ void install_console_event_handler(ConsoleEventHandler handler);
 // meaningful after install_console_event_handler.
 bool console_event_raised(Handle input);
 
-// For the end of the process: the event thread, asleep until an event
-// comes, is moved to the calling thread's processor, where it goes on
-// taking events. The system counts a process ended only when its last
-// thread is gone, and it wakes each of the others to end it: one asleep on
-// a processor with nothing else to run (halted, in a virtual machine) is
-// woken there late, while one beside the ending thread ends as soon as that
-// thread leaves the processor. Async-signal-safe. Nothing where there is no
-// event thread.
-void move_event_thread_here();
-
 // ---- threads of the program's own work -------------------------------------
 
 // A thread running body(argument); the record stays with the caller until
@@ -223,21 +282,20 @@ struct Thread {
     void (*body)(void*) = nullptr;
     void* argument = nullptr;
     bool started = false;
-    bool on_event_thread = false;  // run by the event thread (below)
+    void* stack = nullptr;         // start_thread_on_own_stack's, with its size
+    std::size_t stack_bytes = 0;
 };
 // Starts the thread with the system's default stack. Never throws: false
 // when the system cannot start one (no memory for its stack, a limit on
 // processes), and the caller does the work itself.
 bool start_thread(Thread* thread, void (*body)(void*), void* argument);
-// As start_thread, for a body that takes no lock and no heap memory, so
-// that a console event may interrupt it anywhere: where the event thread
-// waits for events with nothing to do, it runs the body, and no thread is
-// created (creating one cost the program's thread about 0.2 ms here, the
-// event thread's wake-up a system call). An event that comes meanwhile
-// interrupts the body there and its handler runs on top of it, as it does
-// on the program's thread where there is no event thread. Otherwise, or
-// while the event thread runs another body, a thread of its own.
-bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument);
+// As start_thread, with a stack of the same size that join_thread gives
+// back to the system at once. The system's threads keep an ended thread's
+// stack for a later one (glibc up to 40 MiB of them), still counted against
+// a limit on the address space: for a thread that a program under a tight
+// limit joins early, to make room. Windows frees a thread's stack when it
+// ends: there it is start_thread.
+bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argument);
 // Waits for a started thread's body to end; nothing for one that never
 // started.
 void join_thread(Thread* thread);
@@ -301,7 +359,8 @@ void yield_processor();
 // Ends the process with the status. A write already under way on another
 // thread is first let finish (for up to about a second), and one that
 // starts after this call never begins: the end of the process never cuts a
-// record in two.
+// record in two. Then the outputs still open are settled: a temporary file
+// is removed, or renamed into place where keep_output_when_ended says so.
 [[noreturn]] void exit_process(int status);
 
 }  // namespace platform

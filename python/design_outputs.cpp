@@ -3,6 +3,7 @@
 // procedure, so the bytes are those of rrcdesign and rrc.
 #include "python/design_outputs.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/files.h"
+#include "platform/platform.h"
 
 namespace rrcpy {
 
@@ -28,13 +30,6 @@ namespace {
 [[noreturn]] void no_memory() {
     PyErr_NoMemory();
     throw py::error_already_set();
-}
-
-py::bytes file_bytes(const design::Design& d, design::File file) {
-    design::FileBytes bytes;
-    if (design::file_bytes(d, file, bytes) != design::Status::ok) no_memory();
-    const std::string_view view = bytes.view();
-    return py::bytes(view.data(), view.size());
 }
 
 ex::Rounding rounding_of(const std::string& name) {
@@ -82,36 +77,111 @@ ex::Quantised quantised(const design::Design& d, int bits, std::optional<int> fr
     return std::move(*outcome.quantised);
 }
 
+// OSError for a system error code, as the interpreter raises it (its
+// subclass for the code: FileNotFoundError, PermissionError).
+[[noreturn]] void raise_os_error(int code, const std::string& reason, const py::object& path) {
+    const py::object error = py::module_::import("builtins").attr("OSError")(code, reason, path);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+std::string system_reason(int code) {
+    std::string text = platform::system_error_text(code).value_or("system error " + std::to_string(code));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The three files of rrc design, by its rules: one file under two names is
+// refused, and the set is renamed into place only once all three are whole.
+void write_files(const design::Design& d, const std::array<py::object, 3>& paths) {
+    static const char* const arguments[3] = {"list_path", "subfilter_path", "response_path"};
+    static const design::File files[3] = {design::File::list, design::File::subfilters, design::File::response};
+    const py::object fsencode = py::module_::import("os").attr("fsencode");
+    std::string names[3];
+    for (int i = 0; i < 3; ++i) {
+        names[i] = py::cast<std::string>(py::bytes(fsencode(paths[i])));
+        if (names[i].empty()) throw py::value_error(std::string(arguments[i]) + " is empty");
+        for (int j = 0; j < i; ++j) {
+            if (platform::same_output_file(names[i], names[j]))
+                throw py::value_error(std::string(arguments[i]) + " '" + names[i] + "' is the same file as " +
+                                      arguments[j] + " '" + names[j] + "'");
+        }
+    }
+    platform::Output outputs[3];
+    auto fail = [&](int index, int code) {
+        for (platform::Output& output : outputs) platform::abandon_output(&output);
+        raise_os_error(code, system_reason(code), paths[index]);
+    };
+    for (int i = 0; i < 3; ++i)
+        if (const int code = platform::open_output(names[i], &outputs[i])) fail(i, code);
+    design::FileBytes bytes;
+    for (int i = 0; i < 3; ++i) {
+        if (design::file_bytes(d, files[i], bytes) != design::Status::ok) {
+            for (platform::Output& output : outputs) platform::abandon_output(&output);
+            no_memory();
+        }
+        const std::string_view view = bytes.view();
+        if (const int code = platform::write_output(&outputs[i], view.data(), view.size())) fail(i, code);
+    }
+    const platform::OutputsFailure failure = platform::finish_outputs(outputs, 3);
+    if (failure.code == 0) return;
+    std::string reason = system_reason(failure.code);
+    if (failure.renaming) {
+        for (std::size_t j = 0; j < failure.index; ++j)
+            if (outputs[j].route == platform::OutputRoute::whole_file)
+                reason += ", after " + names[j] + " was replaced";
+    }
+    raise_os_error(failure.code, reason, paths[failure.index]);
+}
+
 py::object parse_json(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
+
+design::Figures figures_for(const design::Design& d) {
+    design::Figures figures;
+    if (design::compute_figures(d, figures) != design::Status::ok) no_memory();
+    return figures;
+}
+
+// As rrc's --frac, --rounding and --overflow, each needs bits: given
+// without it, it is refused rather than ignored.
+void refuse_without_bits(std::optional<int> frac, const std::optional<std::string>& rounding,
+                         const std::optional<std::string>& overflow) {
+    if (frac) throw py::value_error("frac needs bits");
+    if (rounding) throw py::value_error("rounding needs bits");
+    if (overflow) throw py::value_error("overflow needs bits");
+}
 
 // `named`: the choices when a keyword named them (then the keys name them).
 py::dict figures_of(const design::Design& d, const design::Choices* named, std::optional<int> bits,
-                    std::optional<int> frac, const std::string& rounding) {
+                    std::optional<int> frac, const std::optional<std::string>& rounding) {
     if (!bits) {
-        if (frac) throw py::value_error("frac needs bits");
-        design::Figures figures;
-        if (design::compute_figures(d, figures) != design::Status::ok) no_memory();
-        return parse_json(design::figures_json(figures, named));
+        refuse_without_bits(frac, rounding, std::nullopt);
+        return parse_json(design::figures_json(figures_for(d), named));
     }
-    const ex::QuantiseRequest request = checked_request(*bits, frac, rounding, "saturate");
+    const ex::QuantiseRequest request = checked_request(*bits, frac, rounding.value_or("nearest-even"), "saturate");
     ex::QuantisedFigures figures;
     if (ex::compute_quantised_figures(d, request, figures) != design::Status::ok) no_memory();
     return parse_json(ex::quantised_figures_json(figures, named));
 }
 
+// In rrc export's order: the names of format and layout, the quantisation
+// options, the combination, the name; then the quantisation itself.
 py::bytes export_of(const design::Design& d, const design::Choices* named, const std::string& format,
-                    std::optional<int> bits, std::optional<int> frac, const std::string& rounding,
-                    const std::string& overflow, const std::string& layout, const std::string& name) {
+                    std::optional<int> bits, std::optional<int> frac, const std::optional<std::string>& rounding,
+                    const std::optional<std::string>& overflow, const std::string& layout, const std::string& name) {
     const auto chosen_format = ex::format_from_name(format);
     if (!chosen_format) throw py::value_error("unknown format '" + format + "'");
     const auto chosen_layout = ex::layout_from_name(layout);
     if (!chosen_layout) throw py::value_error("layout must be direct or polyphase, not '" + layout + "'");
+    if (!bits) refuse_without_bits(frac, rounding, overflow);
+    const std::string chosen_rounding = rounding.value_or("nearest-even");
+    const std::string chosen_overflow = overflow.value_or("error");
+    if (bits) checked_request(*bits, frac, chosen_rounding, chosen_overflow);
     if (const auto reason = ex::combination_refusal(*chosen_format, *chosen_layout, bits.has_value()))
         throw py::value_error(*reason);
-    if (const auto reason = ex::name_refusal(name)) throw py::value_error(*reason);
-    if (frac && !bits) throw py::value_error("frac needs bits");
+    if (const auto reason = ex::name_refusal(name, *chosen_format)) throw py::value_error(*reason);
     std::optional<ex::Quantised> q;
-    if (bits) q = quantised(d, *bits, frac, rounding, overflow);
+    if (bits) q = quantised(d, *bits, frac, chosen_rounding, chosen_overflow);
     ex::ExportRequest request;
     request.design = {d.parameters.FS, d.parameters.M, d.parameters.L, d.parameters.ALPHA};
     request.taps = d.taps();
@@ -135,33 +205,24 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "write_files",
             [](const DesignObject& self, const py::object& list_path, const py::object& subfilter_path,
                const py::object& response_path) {
-                const py::object open = py::module_::import("builtins").attr("open");
-                const std::pair<const py::object*, design::File> files[] = {
-                    {&list_path, design::File::list},
-                    {&subfilter_path, design::File::subfilters},
-                    {&response_path, design::File::response}};
-                for (const auto& [path, file] : files) {
-                    py::object handle = open(*path, "wb");
-                    try {
-                        handle.attr("write")(file_bytes(*self.value, file));
-                    } catch (...) {
-                        handle.attr("close")();
-                        throw;
-                    }
-                    handle.attr("close")();
-                }
+                write_files(*self.value, {list_path, subfilter_path, response_path});
             },
             py::arg("list_path"), py::arg("subfilter_path"), py::arg("response_path"),
-            "Writes the three files, byte for byte those the rrcdesign dialogue writes for the same values.")
+            "Writes the three files, byte for byte those the rrcdesign dialogue writes for the same values, as "
+            "rrc design does: each whole beside its name first, then all three renamed into place, so that a "
+            "failure (OSError) leaves the old files as they were. Two paths that lead to one file (a link, "
+            "..) raise ValueError before anything is written.")
         .def(
             "figures",
-            [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac, const std::string& rounding) {
+            [](const DesignObject& self, std::optional<int> bits, std::optional<int> frac,
+               const std::optional<std::string>& rounding) {
                 return figures_of(*self.value, self.choices.given ? &self.choices.choices : nullptr, bits, frac,
                                   rounding);
             },
-            py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = "nearest-even",
+            py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = py::none(),
             "The design's figures: the keys and values of `rrc figures --json`. With bits, the figures of "
-            "the quantised taps q/2^F under 'quantised', with quantisation_snr_db and max_error_lsb.")
+            "the quantised taps q/2^F under 'quantised', with quantisation_snr_db and max_error_lsb; frac "
+            "and rounding (default nearest-even) need bits.")
         .def(
             "quantize",
             [](const DesignObject& self, int bits, std::optional<int> frac, const std::string& rounding,
@@ -180,16 +241,17 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
         .def(
             "export",
             [](const DesignObject& self, const std::string& format, std::optional<int> bits, std::optional<int> frac,
-               const std::string& rounding, const std::string& overflow, const std::string& layout,
-               const std::string& name) {
+               const std::optional<std::string>& rounding, const std::optional<std::string>& overflow,
+               const std::string& layout, const std::string& name) {
                 return export_of(*self.value, self.choices.given ? &self.choices.choices : nullptr, format, bits, frac,
                                  rounding, overflow, layout, name);
             },
             py::arg("format"), py::kw_only(), py::arg("bits") = py::none(), py::arg("frac") = py::none(),
-            py::arg("rounding") = "nearest-even", py::arg("overflow") = "error", py::arg("layout") = "direct",
+            py::arg("rounding") = py::none(), py::arg("overflow") = py::none(), py::arg("layout") = "direct",
             py::arg("name") = std::string(ex::default_name),
             "The bytes of `rrc export --format FORMAT` with the same options: csv, json, npy, c, and with "
-            "bits also coe, mif, vhdl, sv and hex.");
+            "bits also coe, mif, vhdl, sv and hex. frac, rounding (default nearest-even) and overflow "
+            "(default error) need bits, as in rrc.");
 }
 
 }  // namespace rrcpy

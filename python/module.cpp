@@ -31,14 +31,5 @@ PYBIND11_MODULE(_core, module) {
         "'blackman' or 'kaiser' with beta in [0, 50] (or 'kaiser:8'); shape 'root' or 'full' (the raised "
         "cosine, whose ISI figures are the pulse's own); normalise 'none', 'energy', 'dc' or 'peak'. "
         "m*l may be up to 8192.");
-    module.def("sweep", &rrcpy::sweep, py::arg("fs"), py::arg("m"), py::arg("l"), py::arg("alpha"),
-               py::arg("jobs") = py::none(), py::kw_only(), py::arg("window") = py::none(),
-               py::arg("shape") = py::none(), py::arg("normalise") = py::none(),
-               "sweep(fs, m, l, alpha, jobs=None, *, window=None, shape=None, normalise=None) -> list[dict]\n\n"
-               "The figures of every combination of m, l and alpha, the rows of rrc sweep in its order "
-               "(m outermost, then l, then alpha; m*l > 8192 left out). Each of m, l, alpha is a str in "
-               "rrc's list grammar ('4,8' or '0:1:0.05'), one value, or a sequence of values. Computed on "
-               "`jobs` threads (default: the number of processors) with the GIL released. window, shape and "
-               "normalise take rrc sweep's lists of names ('hamming,kaiser:8') or sequences of names; they vary "
-               "innermost, and each row then names its choices.");
+    rrcpy::bind_sweep(module);
 }

@@ -1,14 +1,13 @@
-// rrcdesign.sweep: the rows of rrc sweep as dicts.
+// rrcdesign.sweep and rrcdesign.sweep_rows: the rows of rrc sweep as dicts,
+// all at once or one at a time.
 #pragma once
 
-#include <optional>
-
-#include "python/design_object.h"
+#include <pybind11/pybind11.h>
 
 namespace rrcpy {
 
-py::list sweep(const py::object& fs, const py::object& m, const py::object& l, const py::object& alpha,
-               std::optional<int> jobs, const py::object& window, const py::object& shape,
-               const py::object& normalise);
+namespace py = pybind11;
+
+void bind_sweep(py::module_& module);
 
 }  // namespace rrcpy

@@ -1,8 +1,11 @@
 #include "rrc/command_line.h"
 
+#include <cstdint>
+
 #include <CLI/CLI.hpp>
 
 #include "app/version.h"
+#include "design/design_values.h"
 #include "rrc/choice_options.h"
 #include "rrc/streams.h"
 
@@ -12,8 +15,9 @@ namespace {
 
 const char* const figures_footer = R"(Figures, on the continuous amplitude response
   H(f) = g(0) + 2 sum_{j=1..N} g(j) cos(j x),  x = (2 pi f T) / M,  T = 1/FS,
-evaluated in double precision with correctly rounded cos and log10; the
-level is 20 log10|H(f)/H(0)|:
+an exact function of f on the double taps; the level is 20 log10|H(f)/H(0)|.
+Each figure is its definition's value within 1e-15 (relative; absolute in
+dB below 1):
   minus3db_frequency       the lowest f > 0 where the level falls to -3 dB
   passband_ripple_db       highest minus lowest level on [0, (1-ALPHA) FS/2]
   stopband_attenuation_db  minus the highest level on [(1+ALPHA) FS/2, M FS/2]
@@ -26,11 +30,11 @@ level is 20 log10|H(f)/H(0)|:
                            isi_of says which was measured)
   noise_bandwidth          (M FS/2) sum g^2 / (sum g)^2
   tap_energy, dc_gain, g0  sum g^2, sum g, the centre tap
-Search: H on 16 points per step of the response file's grid, 80 (2N+1)
-intervals up to M FS/2; the -3 dB crossing bisected to 1e-9 FS; every scan
-extreme within 0.01 dB of the best refined by golden-section search to
-1e-9 FS. A figure without a value prints as none (with the reason), or null
-in JSON. Numbers are the shortest decimals that read back to the same double.
+Search: H and H' scanned by one FFT (step <= pi/(8N) in x); an interval
+is passed over only where a bound proves it holds nothing higher; extremes
+by Newton's method on H', the -3 dB crossing by Newton's method on the
+level; the deciding values in double-double, the sums compensated. A
+figure without a value prints as none (with the reason), or null in JSON. Numbers are the shortest decimals that read back to the same double.
 With --bits B, the figures of the quantised taps q 2^-F follow (q as rrc
 export makes them, clamped to B bits where they overflow, the count shown),
 with quantisation_snr_db, sum g^2 over sum (g - q 2^-F)^2 in dB, and
@@ -98,6 +102,30 @@ void add_quantisation(CLI::App* command, Invocation* invocation) {
         ->type_name("R");
 }
 
+bool given(const CLI::App* command, const char* option) {
+    const CLI::Option* found = command->get_option_no_throw(option);
+    return found && found->count() > 0;
+}
+
+// An option whose text stays empty when it is left out must not take an
+// empty text, or -o '' would mean standard output and --jobs '' the
+// default. Each is refused as a bad value of its kind is, whichever
+// subcommand takes it.
+std::optional<int> empty_value_refusal(const CLI::App* command, const Invocation& invocation) {
+    if (given(command, "-o") && invocation.output.empty()) return usage_error("-o: the file name is empty");
+    const struct {
+        const char* option;
+        const std::string& text;
+    } numbers[] = {{"--jobs", invocation.jobs}, {"--bits", invocation.bits}, {"--frac", invocation.frac}};
+    for (const auto& number : numbers) {
+        std::int32_t unused = 0;
+        if (!given(command, number.option) || !number.text.empty()) continue;
+        if (const auto reason = design::read_integer(number.text, &unused))
+            return usage_error(std::string(number.option) + ": " + *reason);
+    }
+    return std::nullopt;
+}
+
 std::string one_line(std::string text) {
     for (char& c : text)
         if (c == '\n') c = ' ';
@@ -128,8 +156,9 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     design->add_option("--response", invocation->response, "The frequency response file")
         ->capture_default_str()
         ->type_name("F");
-    design->footer("Each file is written to a temporary file beside it and renamed into place; a name that is "
-                   "not a regular file (a FIFO, a device) is written directly.");
+    design->footer("The three files are written whole beside their names, then renamed into place together; "
+                   "two names of one file are refused. A FIFO or a device is written in place, /dev/stdout "
+                   "through standard output (appending under >>).");
 
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);
@@ -189,17 +218,20 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     } catch (const CLI::ParseError& error) {
         return usage_error(one_line(error.what()));
     }
-    if (design->parsed())
+    const CLI::App* command = sweep;
+    invocation->command = Command::sweep;
+    if (design->parsed()) {
+        command = design;
         invocation->command = Command::design;
-    else if (figures->parsed())
+    } else if (figures->parsed()) {
+        command = figures;
         invocation->command = Command::figures;
-    else if (export_taps->parsed()) {
+    } else if (export_taps->parsed()) {
+        command = export_taps;
         invocation->command = Command::export_taps;
         invocation->output_given = export_taps->get_option("-o")->count() > 0;
     }
-    else
-        invocation->command = Command::sweep;
-    return std::nullopt;
+    return empty_value_refusal(command, *invocation);
 }
 
 }  // namespace rrc

@@ -50,7 +50,7 @@ int run_export(const Invocation& invocation) {
     if (auto refusal = read_quantisation_options(invocation, &quantisation)) return usage_error(*refusal);
     if (auto refusal = ex::combination_refusal(format, layout, quantisation.request.has_value()))
         return usage_error("--format: " + *refusal);
-    if (auto refusal = ex::name_refusal(invocation.name)) return usage_error("--name: " + *refusal);
+    if (auto refusal = ex::name_refusal(invocation.name, format)) return usage_error("--name: " + *refusal);
     const bool to_file = invocation.output_given;
     if (to_file && invocation.output.empty()) return usage_error("-o: the file name is empty");
 

@@ -29,7 +29,7 @@ int run_figures(const Invocation& invocation) {
                                                      : design::figures_text(*figures, named));
     }
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, choices.choices, *computed) != design::Status::ok)
+    if (!computed || design::compute_design_taps(values, choices.choices, *computed) != design::Status::ok)
         return out_of_memory("the design");
     design::exports::QuantisedFigures figures;
     if (design::exports::compute_quantised_figures(*computed, *quantisation.request, figures) != design::Status::ok)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -13,9 +14,34 @@ std::atomic<bool> line_open{false};
 
 void write_error(const char* text, std::size_t size) { platform::write(platform::standard_error(), text, size); }
 
-constexpr int bar_width = 30;
+constexpr int widest_bar = 30;
+// A bar of fewer cells shows too little to be worth its columns.
+constexpr int narrowest_bar = 10;
 
 }  // namespace
+
+std::string progress_line(std::int64_t done, std::int64_t total, double rate, double left, int columns) {
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%lld/%lld designs", static_cast<long long>(done),
+                  static_cast<long long>(total));
+    char pace[64];
+    std::snprintf(pace, sizeof pace, ", %.1f/s, %d:%02d left", rate, static_cast<int>(left) / 60,
+                  static_cast<int>(left) % 60);
+    const std::string full = std::string(counts) + pace + " ";
+    auto with_bar = [&](int cells) {
+        const int filled = total > 0 ? static_cast<int>(cells * done / total) : cells;
+        return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(cells - filled), '.') + "] " + full;
+    };
+    if (columns <= 0) return with_bar(widest_bar);
+    // The last column stays free: a terminal may wrap a line that fills it.
+    const int room = columns - 1;
+    const int bar_room = room - static_cast<int>(full.size()) - 3;  // "[", "] "
+    if (bar_room >= narrowest_bar) return with_bar(bar_room < widest_bar ? bar_room : widest_bar);
+    if (static_cast<int>(full.size()) <= room) return full;
+    const std::string counted = std::string(counts) + " ";
+    return counted.substr(0, static_cast<std::size_t>(room > 0 ? room : 0));
+}
 
 ProgressBar::ProgressBar(std::int64_t total)
     : shown_(platform::handle_kind(platform::standard_error()) == platform::HandleKind::console), total_(total),
@@ -30,16 +56,11 @@ void ProgressBar::update(std::int64_t done) {
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
     const double left = rate > 0.0 ? static_cast<double>(total_ - done) / rate : 0.0;
-    char bar[bar_width + 1];
-    const int filled = total_ > 0 ? static_cast<int>(bar_width * done / total_) : bar_width;
-    for (int i = 0; i < bar_width; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[bar_width] = '\0';
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "\r[%s] %lld/%lld designs, %.1f/s, %d:%02d left ", bar,
-                                     static_cast<long long>(done), static_cast<long long>(total_), rate,
-                                     static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+    // Asked at every drawing: the terminal may be resized meanwhile.
+    const int columns = platform::console_columns(platform::standard_error());
+    const std::string line = "\r" + progress_line(done, total_, rate, left, columns);
     line_open.store(true);
-    if (length > 0) write_error(line, static_cast<std::size_t>(length));
+    write_error(line.data(), line.size());
 }
 
 void ProgressBar::clear() {

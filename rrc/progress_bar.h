@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace rrc {
 
@@ -27,6 +28,14 @@ private:
     std::chrono::steady_clock::time_point last_;
     bool drawn_ = false;
 };
+
+// The line for `done` designs of `total` at `rate` a second with `left`
+// seconds to go, fitted to a terminal of `columns` (0: not known): a bar of
+// 30 cells, then the counts, the rate and the time left. Where they do not
+// fit in all but the last column, the bar narrows to no fewer than 10
+// cells, then goes, then the rate and the time left go, then the counts are
+// cut short.
+std::string progress_line(std::int64_t done, std::int64_t total, double rate, double left, int columns);
 
 // For the control-C handler: ends a line the bar has drawn on. Takes no
 // lock and no heap memory.

@@ -10,7 +10,15 @@ std::string system_reason(int code) {
     return text;
 }
 
+int standard_output_refusal() {
+    report("cannot write standard output: " + system_reason(platform::bad_handle_error()));
+    return exit_failure;
+}
+
 int write_standard_output(std::string_view text) {
+    // The null device that the start put in the place of a closed standard
+    // output would take the text without a word.
+    if (platform::started_without(platform::standard_output())) return standard_output_refusal();
     const int code = platform::write(platform::standard_output(), text.data(), text.size());
     if (code == 0) return exit_success;
     report("cannot write standard output: " + system_reason(code));

@@ -14,6 +14,10 @@ inline constexpr int exit_usage = 2;    // a command line refused
 // line on standard error naming the system's reason.
 int write_standard_output(std::string_view text);
 
+// "rrc: cannot write standard output: REASON" for a process started
+// with its standard output closed, and exit_failure.
+int standard_output_refusal();
+
 // One line "rrc: TEXT" on standard error (the line break added).
 void report(std::string_view text);
 

@@ -6,12 +6,19 @@
 // soon as a row and every row before it are done, whole rows per write. A
 // worker claims no design beyond the window, so finished rows never pile up
 // behind a slow one.
+//
+// Under a tight memory limit a worker whose design cannot have its memory
+// gives its row back and stops, while another worker is left: the sweep
+// goes on with fewer threads, each design's memory freed for the others.
+// Only the last worker's failure ends the sweep, and only when no worker
+// stopped (freeing memory) while it tried.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "design/figures_text.h"
@@ -27,7 +34,7 @@ namespace rrc {
 
 namespace {
 
-constexpr std::int32_t most_jobs = 256;
+constexpr std::int32_t most_jobs = design::max_jobs;
 // Rows in flight per job.
 constexpr std::int64_t slots_per_job = 16;
 
@@ -58,17 +65,55 @@ public:
         : plan_(plan), json_(json), total_(plan.total()), text_(static_cast<std::size_t>(slots)),
           ready_(static_cast<std::size_t>(slots), false) {}
 
-    void work() {
+    // Lets the workers claim rows once all of them are started, so that
+    // each knows how many others there are.
+    void open(std::int64_t workers) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        workers_ = workers;
+        open_ = true;
+        space_.notify_all();
+    }
+
+    // The body of worker `seat`.
+    void work(std::size_t seat) {
         for (;;) {
             std::int64_t r;
+            std::int64_t stopped_before;
             {
                 std::unique_lock<std::mutex> hold(mutex_);
-                space_.wait(hold, [&] { return stop_ || next_ >= total_ || next_ < written_ + slots(); });
-                if (stop_ || next_ >= total_) return;
-                r = next_++;
+                space_.wait(hold, [&] {
+                    return stop_ || (open_ && (!given_back_.empty() || next_ >= total_ || next_ < written_ + slots()));
+                });
+                if (stop_) return;
+                if (!given_back_.empty()) {
+                    r = given_back_.back();
+                    given_back_.pop_back();
+                } else if (next_ < total_) {
+                    r = next_++;
+                } else {
+                    --workers_;  // no row is left to give back to it
+                    return;
+                }
+                stopped_before = workers_stopped_;
             }
             std::string row = row_of(plan_, r, json_);
             std::lock_guard<std::mutex> hold(mutex_);
+            if (row.empty() && workers_ == 1 && workers_stopped_ != stopped_before) {
+                // Memory was freed while this design tried: once more.
+                given_back_.push_back(r);
+                continue;
+            }
+            if (row.empty()) {
+                // The row goes to a worker that may still have memory for
+                // it, or, from the last one, to the program's thread.
+                --workers_;
+                ++workers_stopped_;
+                given_back_.push_back(r);
+                to_join_.push_back(seat);
+                space_.notify_all();
+                done_.notify_one();
+                return;
+            }
             text_[slot(r)] = std::move(row);
             ready_[slot(r)] = true;
             if (r == written_) done_.notify_one();
@@ -76,24 +121,37 @@ public:
     }
 
     // The rows ready from the next one to write on, taken out of the window;
-    // empty when the next row is not ready within a tenth of a second. Stops
-    // before a row that could not be computed (failed() then says so).
+    // empty when the next row is not ready within a tenth of a second or
+    // every worker has stopped.
     std::string take_ready() {
         std::unique_lock<std::mutex> hold(mutex_);
-        done_.wait_for(hold, std::chrono::milliseconds(100), [&] { return ready_[slot(written_)]; });
-        std::string rows;
-        while (written_ < total_ && ready_[slot(written_)]) {
-            if (text_[slot(written_)].empty()) {
-                failed_ = true;
-                break;
-            }
-            rows += text_[slot(written_)];
-            text_[slot(written_)].clear();
-            ready_[slot(written_)] = false;
-            ++written_;
-        }
-        if (!rows.empty()) space_.notify_all();
-        return rows;
+        done_.wait_for(hold, std::chrono::milliseconds(100), [&] { return ready_[slot(written_)] || workers_ == 0; });
+        return ready_rows();
+    }
+
+    // The seats of the workers stopped for want of memory since the last
+    // call, to be joined: joined, a worker's stack goes back to the system.
+    std::vector<std::size_t> take_stopped() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return std::exchange(to_join_, {});
+    }
+
+    // True once no worker is left to claim a row: each has stopped, for want
+    // of memory or of rows.
+    bool deserted() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return workers_ == 0;
+    }
+
+    // Once deserted and the workers joined: the rows ready from the next
+    // one on, or else the next row computed on the program's thread; empty
+    // when its design's memory cannot be had.
+    std::string take_or_compute() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (std::string rows = ready_rows(); !rows.empty()) return rows;
+        std::string row = row_of(plan_, written_, json_);
+        if (!row.empty()) ++written_;
+        return row;
     }
 
     void stop() {
@@ -103,10 +161,21 @@ public:
     }
 
     std::int64_t written() const { return written_; }
-    bool failed() const { return failed_; }
     std::int64_t total() const { return total_; }
 
 private:
+    std::string ready_rows() {
+        std::string rows;
+        while (written_ < total_ && ready_[slot(written_)]) {
+            rows += text_[slot(written_)];
+            text_[slot(written_)].clear();
+            ready_[slot(written_)] = false;
+            ++written_;
+        }
+        if (!rows.empty()) space_.notify_all();
+        return rows;
+    }
+
     std::int64_t slots() const { return static_cast<std::int64_t>(text_.size()); }
     std::size_t slot(std::int64_t r) const { return static_cast<std::size_t>(r % slots()); }
 
@@ -120,42 +189,65 @@ private:
     std::vector<bool> ready_;
     std::int64_t next_ = 0;
     std::int64_t written_ = 0;
+    std::vector<std::int64_t> given_back_;  // rows to claim before next_, at most one per stopped worker
+    std::int64_t workers_ = 0;  // those that may still claim a row
+    std::int64_t workers_stopped_ = 0;
+    std::vector<std::size_t> to_join_;
+    bool open_ = false;
     bool stop_ = false;
-    bool failed_ = false;
 };
 
+// Standard output, streamed row by row, or the file of -o: a temporary file
+// renamed into place at the end, or where a signal or control-C stops the
+// sweep, once at least one row is in it (the rows so far, whole). Either
+// way a write of rows is never cut by the end of the process.
 struct Output {
-    platform::Handle handle = platform::standard_output();
+    bool to_file = false;
+    platform::Output file;
     std::string name = "standard output";
     bool to_console = false;
 };
 
-int write_rows(const Output& output, const std::string& rows) {
-    const int code = platform::write(output.handle, rows.data(), rows.size());
-    if (code == 0) return exit_success;
-    report("cannot write " + output.name + ": " + system_reason(code));
+int write_rows(Output* output, const std::string& rows, bool are_rows) {
+    const int code = platform::write_output(&output->file, rows.data(), rows.size());
+    if (code == 0) {
+        if (are_rows) platform::keep_output_when_ended(&output->file);
+        return exit_success;
+    }
+    report("cannot write " + output->name + ": " + system_reason(code));
     return exit_failure;
 }
 
 std::optional<int> open_output(const std::string& name, Output* output) {
     if (name.empty()) {
-        output->to_console = platform::handle_kind(output->handle) == platform::HandleKind::console;
+        if (platform::started_without(platform::standard_output())) return standard_output_refusal();
+        output->to_console = platform::handle_kind(platform::standard_output()) == platform::HandleKind::console;
+        output->file.handle = platform::standard_output();
+        output->file.route = platform::OutputRoute::handle;
         return std::nullopt;
     }
-    const platform::OpenResult opened = platform::open_file(name, platform::OpenMode::read_write_deny_writers);
-    if (opened.failure != platform::OpenFailure::none) {
-        report("cannot open " + name + ": " + system_reason(opened.system_error));
+    if (const int code = platform::open_output(name, &output->file)) {
+        report("cannot open " + name + ": " + system_reason(code));
         return exit_failure;
     }
-    output->handle = opened.handle;
+    output->to_file = true;
     output->name = name;
-    if (platform::handle_kind(opened.handle) == platform::HandleKind::disk_file) {
-        if (const int code = platform::set_end_of_file(opened.handle)) {
-            report("cannot write " + name + ": " + system_reason(code));
-            return exit_failure;
-        }
-    }
     return std::nullopt;
+}
+
+// The file of -o in place when every row is in it; otherwise the old file
+// stays as it was.
+int close_output(Output* output, int status) {
+    if (!output->to_file) return status;
+    if (status != exit_success) {
+        platform::abandon_output(&output->file);
+        return status;
+    }
+    if (const int code = platform::finish_outputs(&output->file, 1).code) {
+        report("cannot write " + output->name + ": " + system_reason(code));
+        return exit_failure;
+    }
+    return status;
 }
 
 int read_jobs(const std::string& text, std::int32_t* jobs) {
@@ -191,45 +283,52 @@ int run_sweep(const Invocation& invocation) {
                " with M*L > 8192 skipped");
 
     int status = exit_success;
-    if (!json) status = write_rows(output, design::figures_csv_header(sweep.named ? &sweep.choices[0] : nullptr));
+    if (!json) status = write_rows(&output, design::figures_csv_header(sweep.named ? &sweep.choices[0] : nullptr), false);
 
     RowWindow window(sweep, json, slots_per_job * jobs);
     // The platform's threads, as the dialogue's: the termination signals
-    // stay with the program's thread. Started records never move.
+    // stay with the program's thread. Started records never move. Each
+    // stack goes back to the system when its worker is joined.
+    struct Seat {
+        RowWindow* window;
+        std::size_t index;
+    };
     std::vector<platform::Thread> workers(static_cast<std::size_t>(status == exit_success ? jobs : 0));
+    std::vector<Seat> seats(workers.size());
     std::size_t started = 0;
-    while (started < workers.size() &&
-           platform::start_thread(&workers[started], [](void* w) { static_cast<RowWindow*>(w)->work(); }, &window))
+    while (started < workers.size()) {
+        seats[started] = {&window, started};
+        if (!platform::start_thread_on_own_stack(
+                &workers[started], [](void* s) { static_cast<Seat*>(s)->window->work(static_cast<Seat*>(s)->index); },
+                &seats[started]))
+            break;
         ++started;  // as many workers as the system gives
-    workers.resize(started);
-    ProgressBar progress(window.total());
-    if (workers.empty() && status == exit_success) {
-        // No thread at all: the program's thread computes every row.
-        for (std::int64_t r = 0; r < sweep.total() && status == exit_success; ++r) {
-            const std::string row = row_of(sweep, r, json);
-            status = row.empty() ? out_of_memory("a design") : write_rows(output, row);
-            progress.update(r + 1);
-        }
     }
-    while (!workers.empty() && status == exit_success && window.written() < window.total()) {
-        const std::string rows = window.take_ready();
-        if (!rows.empty()) {
-            if (output.to_console) progress.clear();
-            status = write_rows(output, rows);
-        }
-        if (status == exit_success && window.failed()) status = out_of_memory("a design");
+    workers.resize(started);
+    window.open(static_cast<std::int64_t>(started));
+    ProgressBar progress(window.total());
+    auto write_taken = [&](const std::string& rows) {
+        if (rows.empty()) return;
+        if (output.to_console) progress.clear();
+        status = write_rows(&output, rows, true);
+    };
+    while (status == exit_success && window.written() < window.total() && !window.deserted()) {
+        write_taken(window.take_ready());
+        for (const std::size_t seat : window.take_stopped()) platform::join_thread(&workers[seat]);
+        progress.update(window.written());
+    }
+    // The rest on the program's thread, once every worker has stopped (or
+    // none could start) and has given back its stack.
+    window.stop();
+    for (platform::Thread& worker : workers) platform::join_thread(&worker);
+    while (status == exit_success && window.written() < window.total()) {
+        const std::string rows = window.take_or_compute();
+        if (rows.empty()) status = out_of_memory("a design");
+        write_taken(rows);
         progress.update(window.written());
     }
     progress.finish();
-    window.stop();
-    for (platform::Thread& worker : workers) platform::join_thread(&worker);
-    if (!invocation.output.empty()) {
-        if (const int code = platform::close(output.handle); code != 0 && status == exit_success) {
-            report("cannot write " + output.name + ": " + system_reason(code));
-            status = exit_failure;
-        }
-    }
-    return status;
+    return close_output(&output, status);
 }
 
 }  // namespace rrc

@@ -197,7 +197,6 @@ void start_layer(int argc, char** argv) {
 int finish_layer() {
     wait_for_event_to_end_process();
     run_ending_sequence();
-    platform::move_event_thread_here();
     return 0;
 }
 

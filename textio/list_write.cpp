@@ -1,5 +1,4 @@
 // List-directed output statements on a unit.
-#include "platform/record_path.h"
 #include "textio/output.h"
 #include "textio/record_output.h"
 #include "textio/record_writer.h"
@@ -20,7 +19,7 @@ int start_list_write(std::int32_t number, const IoItem& first, bool error_return
     return put_list_item(*unit, first);
 }
 
-RRC_RECORD_PATH int write_shaped_record(std::int32_t number, const char* bytes, std::size_t count, bool error_return) {
+int write_shaped_record(std::int32_t number, const char* bytes, std::size_t count, bool error_return) {
     // The record is whole already: it goes to the file as it stands, past
     // the record buffer, which the statement would only blank.
     Unit* unit = nullptr;

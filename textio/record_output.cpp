@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "platform/record_path.h"
 #include "textio/messages.h"
 #include "textio/output.h"
 #include "textio/record_writer.h"
@@ -26,7 +25,7 @@ int put_unit_record(void* unit, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-RRC_RECORD_PATH int take_output_unit(std::int32_t number, bool error_return, Unit** unit) {
+int take_output_unit(std::int32_t number, bool error_return, Unit** unit) {
     *unit = nullptr;
     Unit* taken = nullptr;
     const int error = acquire_unit(number, &taken);

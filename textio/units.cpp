@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/memory.h"
-#include "platform/record_path.h"
 #include "textio/diagnostics.h"
 #include "textio/messages.h"
 
@@ -39,7 +38,7 @@ std::atomic<Unit*>& bucket_of(std::int32_t number) {
     return buckets[static_cast<std::uint32_t>(number) % bucket_count];
 }
 
-RRC_RECORD_PATH Unit* lookup(std::int32_t number) {
+Unit* lookup(std::int32_t number) {
     if (is_fixed(number)) return fixed_units[number - first_fixed_unit].load(std::memory_order_acquire);
     for (Unit* unit = bucket_of(number).load(std::memory_order_acquire); unit != nullptr;
          unit = unit->next_in_bucket.load(std::memory_order_acquire)) {
@@ -107,8 +106,8 @@ Unit* create_unit(std::int32_t number) {
 }
 
 // A unit is taken with one compare-and-swap of its holder and given back
-// with one store: the system's own lock cost two calls into the C library
-// around every record (0.03 us a record, measured on the largest run). The
+// with one store, where the system's own lock costs two calls into the C
+// library around every record; a unit has one writer at a time. The
 // holder also answers "does this thread hold the unit?": a thread reads its
 // own latest store there or a later one, so it finds its own token only
 // while it holds the unit. Taking the unit orders what its last holder did
@@ -118,7 +117,7 @@ std::uintptr_t this_thread_token() {
     return reinterpret_cast<std::uintptr_t>(&token);
 }
 
-RRC_RECORD_PATH bool held_by_this_thread(const Unit* unit) {
+bool held_by_this_thread(const Unit* unit) {
     return unit->lock.holder.load(std::memory_order_relaxed) == this_thread_token();
 }
 
@@ -138,7 +137,7 @@ void wait_for_lock(Unit* unit) {
     }
 }
 
-RRC_RECORD_PATH void take_lock(Unit* unit) {
+void take_lock(Unit* unit) {
     if (!try_take_lock(unit)) wait_for_lock(unit);
 }
 
@@ -187,7 +186,7 @@ int acquire_unit_record(std::int32_t number, Unit** result) {
     return 0;
 }
 
-RRC_RECORD_PATH int acquire_unit(std::int32_t number, Unit** result) {
+int acquire_unit(std::int32_t number, Unit** result) {
     // A record once published stays: only a number not seen yet needs the
     // table lock, to create its record once.
     Unit* unit = lookup(number);
@@ -217,12 +216,12 @@ RRC_RECORD_PATH int acquire_unit(std::int32_t number, Unit** result) {
     return message_open_failure;
 }
 
-RRC_RECORD_PATH void release_unit(Unit* unit) {
+void release_unit(Unit* unit) {
     if (unit == nullptr || unit->lock.holder.load(std::memory_order_relaxed) == 0) return;
     unit->lock.holder.store(0, std::memory_order_release);
 }
 
-RRC_RECORD_PATH int end_statement(Unit* unit, int error, bool error_return) {
+int end_statement(Unit* unit, int error, bool error_return) {
     if (error != 0 && !error_return) {
         if (unit != nullptr) {
             unit_error(*unit, error);
@@ -304,7 +303,7 @@ void close_if_free(Unit* unit) {
 
 namespace {
 
-RRC_RECORD_PATH int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
+int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
     std::size_t block = unit.block_size > 0 ? static_cast<std::size_t>(unit.block_size) : count;
     std::size_t done = 0;
     do {
@@ -333,7 +332,7 @@ RRC_RECORD_PATH int hand_over_record(Unit& unit, const char* bytes, std::size_t 
 
 // A signal that ends the process waits until the record is whole, with the
 // old tail cut after the first one.
-RRC_RECORD_PATH int put_record(Unit& unit, const char* bytes, std::size_t count) {
+int put_record(Unit& unit, const char* bytes, std::size_t count) {
     if (unit.read_only) return message_read_only;
     platform::hold_termination();
     const int error = hand_over_record(unit, bytes, count);

@@ -15,6 +15,7 @@ themselves).
 """
 
 import math
+import sys
 
 import numpy
 
@@ -30,6 +31,28 @@ EYE_POINTS_PER_SYMBOL = 32
 EYE_SYMBOLS = 400
 
 _GOLDEN = (math.sqrt(5.0) - 1.0) / 2.0
+
+# The smallest FS whose refinement width BISECTION_WIDTH*FS is a normal
+# double; below it the searches on H could not narrow their brackets to it.
+SMALLEST_FS = sys.float_info.min / BISECTION_WIDTH
+
+
+def scale_problem(m, fs, alpha):
+    """Why M, FS and ALPHA (None when unknown) give no finite figure:
+    ("fs" or "alpha", the reason), or None when they do.
+
+    The figures scale with FS, from the refinement width BISECTION_WIDTH*FS
+    up to M*FS, the period of H that the dense grid spans; the zoom panel
+    reaches 1.5*(1 + |ALPHA|)*FS/2, checked with its factor 2 to spare for
+    the axes' margins."""
+    if not fs >= SMALLEST_FS:
+        return "fs", (f"below {SMALLEST_FS!r}, where the refinement width {BISECTION_WIDTH:g}*FS "
+                      "is no longer a normal double")
+    if not math.isfinite(m * fs):
+        return "fs", f"M*FS = {m} * {fs!r} is beyond the largest double"
+    if alpha is not None and not math.isfinite(1.5 * (1.0 + abs(alpha)) * fs):
+        return "alpha", f"1.5*(1 + |ALPHA|)*FS with FS = {fs!r} is beyond the largest double"
+    return None
 
 
 class Figure:
@@ -226,19 +249,22 @@ def eye_openings(taps, m):
 
 def eye_traces(taps, m, seed):
     """Traces of two symbol periods each, centred on symbol instants, of
-    random +-1 symbols shaped by the taps and filtered by them again."""
+    random +-1 symbols shaped by the taps and filtered by them again: one
+    trace for each of EYE_SYMBOLS symbols, with the symbols that the pair
+    reaches on either side drawn too, however long the pair."""
     values, u = interpolated_pair(taps, m)
     period = m * u
+    span = len(values) // period + 1
+    count = EYE_SYMBOLS + 2 * span
     rng = numpy.random.default_rng(seed)
-    symbols = rng.choice((-1.0, 1.0), EYE_SYMBOLS)
-    impulses = numpy.zeros(EYE_SYMBOLS * period)
+    symbols = rng.choice((-1.0, 1.0), count)
+    impulses = numpy.zeros(count * period)
     impulses[::period] = symbols
     signal = numpy.convolve(impulses, values)
     delay = (len(values) - 1) // 2
-    span = len(values) // period + 1
     time = numpy.arange(-period, period + 1) / period
     traces = []
-    for k in range(span, EYE_SYMBOLS - span):
+    for k in range(span, span + EYE_SYMBOLS):
         start = delay + k * period - period
         traces.append(signal[start:start + 2 * period + 1] / values[delay])
     return time, traces
@@ -328,9 +354,12 @@ def warning_for(alpha):
 
 
 def draw(path, image_format, design, seed):
-    """Writes the picture: the taps, the eye of the matched pair, the whole
-    magnitude response as written and a zoom on the band of interest.
-    `design` has t, g, M, L, FS, alpha (or None), f and level."""
+    """Writes the picture (png, svg or pdf): the taps, the eye of the
+    matched pair, the whole magnitude response as written and a zoom on the
+    band of interest. `design` has t, g, M, L, FS, alpha (or None), f and
+    level; and optionally `quantised`, the fixed-point taps as reals (its g,
+    its label and its levels on f), drawn beside the float ones, and
+    `magnitude_title`."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as pyplot
@@ -340,6 +369,7 @@ def draw(path, image_format, design, seed):
     figure.suptitle(f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}")
 
     draw_impulse(impulse, design)
+    quantised = getattr(design, "quantised", None)
 
     time, traces = eye_traces(design.g, design.M, seed)
     # One line, the traces separated by NaN: far faster to draw than one
@@ -364,7 +394,13 @@ def draw(path, image_format, design, seed):
     if response.H0 != 0.0:
         with numpy.errstate(divide="ignore"):
             zoom_levels = response.dense_levels()[shown]
-        zoom.plot(response.dense_f[shown], numpy.maximum(zoom_levels, -400.0), linewidth=1.0)
+        zoom.plot(response.dense_f[shown], numpy.maximum(zoom_levels, -400.0), linewidth=1.0,
+                  label="g" if quantised else None)
+        if quantised is not None and Response(quantised.g, design.M, design.FS).H0 != 0.0:
+            with numpy.errstate(divide="ignore"):
+                quantised_levels = Response(quantised.g, design.M, design.FS).dense_levels()[shown]
+            zoom.plot(response.dense_f[shown], numpy.maximum(quantised_levels, -400.0), linewidth=0.8,
+                      color="tab:purple", label=quantised.label)
         zoom_finite = zoom_levels[numpy.isfinite(zoom_levels)]
         zoom.set_ylim(max(numpy.min(zoom_finite) - 10.0, -200.0) if len(zoom_finite) else -200.0, 10.0)
     zoom.set_xlim(0.0, right)
@@ -374,7 +410,7 @@ def draw(path, image_format, design, seed):
 
     figure.tight_layout()
     # No creation date in the image, so the same files give the same image.
-    metadata = {"Date": None} if image_format == "svg" else {}
+    metadata = {"svg": {"Date": None}, "pdf": {"CreationDate": None}}.get(image_format, {})
     figure.savefig(path, format=image_format, metadata=metadata)
     pyplot.close(figure)
 
@@ -385,14 +421,20 @@ def draw_impulse(impulse, design):
     area)."""
     import matplotlib.pyplot as pyplot
 
+    quantised = getattr(design, "quantised", None)
     if len(design.g) > 129:
-        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5)
+        impulse.plot(design.t, design.g, linewidth=0.8, marker=".", markersize=2.5, label="g")
         impulse.axhline(0.0, linewidth=0.5, color="grey")
     else:
-        markers, stems, base = impulse.stem(design.t, design.g)
+        markers, stems, base = impulse.stem(design.t, design.g, label="g")
         pyplot.setp(markers, markersize=3)
         pyplot.setp(stems, linewidth=0.8)
         pyplot.setp(base, linewidth=0.5, color="grey")
+    if quantised is not None:
+        # The fixed-point taps q 2^-F on the same scale, beside the float ones.
+        impulse.plot(design.t, quantised.g, linestyle="none", marker="x", markersize=3.5, color="tab:purple",
+                     label=quantised.label)
+        impulse.legend(loc="upper right", fontsize="small")
     impulse.set_xlabel("t (symbol periods)")
     impulse.set_ylabel("g(t)")
     impulse.set_title(f"Impulse response ({len(design.g)} taps)")
@@ -405,10 +447,14 @@ def draw_magnitude(magnitude, design):
     levels = [level if math.isfinite(level) else -400.0 for level in design.level]
     finite = [level for level in design.level if math.isfinite(level)]
     bottom = max(min(finite) - 10.0, -200.0) if finite else -200.0
-    magnitude.plot(design.f, levels, linewidth=1.0)
+    magnitude.plot(design.f, levels, linewidth=1.0, label="g" if getattr(design, "quantised", None) else None)
+    quantised = getattr(design, "quantised", None)
+    if quantised is not None and quantised.level is not None:
+        magnitude.plot(design.f, [level if math.isfinite(level) else -400.0 for level in quantised.level],
+                       linewidth=0.8, color="tab:purple", label=quantised.label)
     magnitude.set_ylim(bottom, 10.0)
     magnitude.set_xlim(design.f[0], design.f[-1])
-    magnitude.set_title("Magnitude response (the response file)")
+    magnitude.set_title(getattr(design, "magnitude_title", "Magnitude response (the response file)"))
     mark_band(magnitude, design)
 
 

@@ -56,6 +56,11 @@ std::optional<std::string> name_refusal(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> name_refusal(std::string_view name, Format format) {
+    if (auto refusal = name_refusal(name)) return refusal;
+    return language_name_refusal(name, format);
+}
+
 std::string write_export(const ExportRequest& request) {
     switch (request.format) {
         case Format::csv: return write_csv(request);

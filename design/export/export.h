@@ -48,6 +48,13 @@ std::optional<std::string> combination_refusal(Format format, Layout layout, boo
 // identifiers that C, VHDL and SystemVerilog share), at most 64 characters.
 std::optional<std::string> name_refusal(std::string_view name);
 
+// The same for a file in this format, which also refuses the format's
+// language's reserved words and the names its file uses: for c, the words
+// of C and C++, the names of <stdint.h>, NULL, main and std; for vhdl, its
+// reserved words and the names its package uses, in any case, since VHDL
+// ignores case; for sv, its reserved words. Every front end asks this.
+std::optional<std::string> name_refusal(std::string_view name, Format format);
+
 // The file's bytes. Requires an accepted combination and name, taps and t
 // of 2N+1 values, and quantised integers of the same count.
 std::string write_export(const ExportRequest& request);

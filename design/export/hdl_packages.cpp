@@ -41,7 +41,9 @@ std::string write_vhdl(const ExportRequest& request) {
 // gives tap position k (0..2N) through a case. Debian's iverilog 11 takes
 // no initialised unpacked array parameter and no packed two-dimensional
 // localparam; this form is taken by it and by verilator alike, and a
-// design may call the function in a constant expression.
+// design may call the function in a constant expression. The argument's
+// name ends with an underscore, which no accepted name does, so that no
+// name collides with it.
 std::string write_sv(const ExportRequest& request) {
     const Quantised& q = *request.quantised;
     const std::string name(request.name);
@@ -55,8 +57,8 @@ std::string write_sv(const ExportRequest& request) {
     out += "    localparam int " + upper + "_COUNT = " + std::to_string(q.q.size()) + ";\n";
     out += "    localparam int " + upper + "_M = " + std::to_string(request.design.M) + ";\n";
     out += "    localparam int " + upper + "_L = " + std::to_string(request.design.L) + ";\n\n";
-    out += "    function automatic logic signed [" + std::to_string(q.bits - 1) + ":0] " + name + "(input int k);\n";
-    out += "        case (k)\n";
+    out += "    function automatic logic signed [" + std::to_string(q.bits - 1) + ":0] " + name + "(input int k_);\n";
+    out += "        case (k_)\n";
     // A negative value is the negation of a sized signed literal; for
     // -2^(B-1) the literal's bits already are the value, and its negation
     // gives them back.

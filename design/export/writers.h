@@ -23,6 +23,10 @@ std::string real_text(float value);
 int polyphase_columns(const Values& design);
 std::optional<std::size_t> polyphase_position(const Values& design, int row, int column);
 
+// Why the format's language cannot take the name, which name_refusal's
+// rule already took, or none.
+std::optional<std::string> language_name_refusal(std::string_view name, Format format);
+
 // name in upper case, for macros and constants.
 std::string upper_case(std::string_view name);
 

@@ -1,14 +1,10 @@
 // Console control events: interrupt (control-C), quit (control-BREAK) and
 // hang-up (the terminal went away, window-CLOSE) are taken by a thread of
-// their own, as a console system delivers its control events. Between
-// events that thread may run one piece of work at a time
-// (platform::start_interruptible_thread); an event that comes meanwhile
-// interrupts the work.
+// their own, as a console system delivers its control events.
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,11 +12,9 @@
 #include <atomic>
 
 #include "platform/platform.h"
-#include "platform/posix/event_thread.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
 #include "platform/posix/termination_signals.h"
-#include "platform/posix/thread_placement.h"
 
 namespace platform {
 
@@ -29,9 +23,8 @@ namespace {
 // The event thread's stack. The handler composes its report in fixed
 // storage; what it keeps on the stack (the stack walk's frame list of about
 // 5 KiB, the traceback's program counters, a row, the unwinder's own frames)
-// stays well below 64 KiB, and so does a body of work (formatting a record,
-// a chunk of levels); the handler may run on top of one. Pages are taken as
-// the stack reaches them.
+// stays well below 64 KiB. Four times that leaves room to spare, and costs
+// nothing unused: pages are taken only as the stack reaches them.
 constexpr std::size_t event_thread_stack = 256 * 1024;
 
 int event_of(int signal_number) {
@@ -46,18 +39,13 @@ int event_of(int signal_number) {
 }
 
 ConsoleEventHandler event_handler = nullptr;
+// What the event thread waits for, blocked in every thread.
 sigset_t event_signals;
-// The event signals and the work signal (below): what the event thread
-// waits for, blocked in every thread.
-sigset_t awaited_signals;
 // Set as soon as an event has been taken, before its handler runs.
 std::atomic<bool> event_taken{false};
-// The event thread's system thread id, once it runs; 0 before and without.
-std::atomic<pid_t> event_thread_id{0};
 
 // Without the thread: the handler runs as a signal handler on the program's
-// thread, on the alternate signal stack; and on the event thread while it
-// runs a body of work.
+// thread, on the alternate signal stack.
 void on_event_signal(int signal_number) {
     event_taken.store(true);
     event_handler(event_of(signal_number));
@@ -71,37 +59,14 @@ void install_event_signal_handlers() {
     for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
 }
 
-// Work for the event thread: the body is posted, then the thread woken by a
-// signal of its own, which it waits for with the events. A real-time signal
-// the C library does not use; blocked in every thread, and one sent from
-// outside finds no work posted and is dropped.
-int work_signal() { return SIGRTMIN + 4; }
-// True while the event thread waits with nothing to do, from its first wait.
-std::atomic<bool> event_thread_free{false};
-std::atomic<Thread*> posted_work{nullptr};
-std::atomic<bool> work_done{false};
-
-// The events interrupt the work: taken by the handler on this thread (the
-// only one that lets them through meanwhile) instead of by sigwait.
-void run_posted_work() {
-    Thread* work = posted_work.load();
-    ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
-    work->body(work->argument);
-    ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
-    work_done.store(true);
-}
+// Set by the event thread as it comes to its first wait.
+std::atomic<bool> event_thread_waits{false};
 
 void* wait_for_events(void*) {
-    event_thread_id.store(static_cast<pid_t>(::syscall(SYS_gettid)));
-    run_anywhere();
-    event_thread_free.store(true);
+    event_thread_waits.store(true);
     for (;;) {
         int signal_number = 0;
-        if (::sigwait(&awaited_signals, &signal_number) != 0) continue;
-        if (signal_number == work_signal()) {
-            if (posted_work.load() != nullptr && !work_done.load()) run_posted_work();
-            continue;
-        }
+        if (::sigwait(&event_signals, &signal_number) != 0) continue;
         event_taken.store(true);
         event_handler(event_of(signal_number));
     }
@@ -115,9 +80,6 @@ bool start_event_thread() {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return false;
     pthread_t thread;
-    // Its first moments (until it waits) on another processor, so that they
-    // do not hold the program's thread back (thread_placement.h).
-    start_away_from_this_processor(&attributes);
     bool started = ::pthread_attr_setstacksize(&attributes, event_thread_stack) == 0 &&
                    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
                    create_thread_without_termination(&thread, &attributes, wait_for_events, nullptr) == 0;
@@ -147,58 +109,25 @@ void hand_over_own_events() {
 void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
     fill_event_signals(&event_signals);
-    awaited_signals = event_signals;
-    sigaddset(&awaited_signals, work_signal());
-    ::pthread_sigmask(SIG_BLOCK, &awaited_signals, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
     // A write to a pipe whose reader has gone fails with EPIPE and is
     // reported like any other failed write, instead of killing the process.
     ::signal(SIGPIPE, SIG_IGN);
-    // The handlers serve the event thread while it runs work, and the
-    // program's thread where there is no event thread.
-    install_event_signal_handlers();
     if (start_event_thread()) {
         hand_over_own_events();
+        // Linux starts a thread on its creator's processor, and another
+        // processor takes it over only at a scheduling tick, milliseconds
+        // later: meanwhile an event held since the start would wait, and a
+        // short run could end before the event is taken. So this thread
+        // gives its processor up until the event thread is at its wait.
+        while (!event_thread_waits.load()) ::sched_yield();
         return;
     }
 
     // No thread (no memory for its stack, a process limit): the events are
     // handled on the program's thread. Each blocks the others while it runs.
+    install_event_signal_handlers();
     ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
-}
-
-// Measured here: a process whose second thread sleeps on the other, idle
-// processor took 0.60 ms from its last instruction to its parent's wait,
-// 0.38 ms with that thread moved first, 0.27 ms without a second thread.
-// The id is the kernel's, so that this stays one system call, safe in a
-// signal handler; moving a sleeping thread only changes where it wakes.
-void move_event_thread_here() {
-    const pid_t thread = event_thread_id.load();
-    const int here = ::sched_getcpu();
-    if (thread == 0 || here < 0 || here >= CPU_SETSIZE) return;
-    cpu_set_t just_here;
-    CPU_ZERO(&just_here);
-    CPU_SET(here, &just_here);
-    ::syscall(SYS_sched_setaffinity, thread, sizeof just_here, &just_here);
-}
-
-bool run_on_event_thread(Thread* thread) {
-    bool free = true;
-    if (!event_thread_free.compare_exchange_strong(free, false)) return false;
-    work_done.store(false);
-    posted_work.store(thread);
-    // Free only once it runs: its id is known.
-    if (::syscall(SYS_tgkill, ::getpid(), event_thread_id.load(), work_signal()) == 0) return true;
-    posted_work.store(nullptr);
-    event_thread_free.store(true);
-    return false;
-}
-
-// The body has usually ended long before (the dialogue joins its worker
-// after the last record): polled, as the response phase polls its chunks.
-void wait_for_event_thread_work() {
-    while (!work_done.load()) ::sched_yield();
-    posted_work.store(nullptr);
-    event_thread_free.store(true);
 }
 
 // A terminal that has hung up answers every request with EIO; a live one,

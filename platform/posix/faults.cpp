@@ -40,8 +40,8 @@ extern "C" void* __libc_stack_end;
 #endif
 
 // The main thread's stack from its size limit, without the C library's
-// reading of /proc/self/maps (about 0.15 ms at every start). The limit
-// counts from the mapping's top, a few pages above the page that holds
+// reading of /proc/self/maps (a file opened and parsed at every start). The
+// limit counts from the mapping's top, a few pages above the page that holds
 // __libc_stack_end, so the low bound taken here lies those pages below the
 // true one: the 1 MiB of stack_guard_distance still covers every fault
 // just below the stack, and every frame lies below the high bound.

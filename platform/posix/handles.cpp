@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -14,7 +15,7 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/null_output.h"
-#include "platform/record_path.h"
+#include "platform/posix/process_end.h"
 
 namespace platform {
 
@@ -35,7 +36,7 @@ std::atomic<bool> gate_closed{false};
 thread_local bool this_thread_writes = false;
 constexpr int longest_wait_for_writes_ms = 1000;
 
-RRC_RECORD_PATH void pass_gate() {
+void pass_gate() {
     writes_under_way.fetch_add(1);
     if (gate_closed.load()) {
         writes_under_way.fetch_sub(1);
@@ -44,7 +45,7 @@ RRC_RECORD_PATH void pass_gate() {
     this_thread_writes = true;
 }
 
-RRC_RECORD_PATH void leave_gate() {
+void leave_gate() {
     this_thread_writes = false;
     writes_under_way.fetch_sub(1);
 }
@@ -59,11 +60,21 @@ void wait_for_writes_under_way() {
 }
 }  // namespace
 
+void enter_uncut_step() {
+    writes_under_way.fetch_add(1);
+    if (gate_closed.load()) {
+        writes_under_way.fetch_sub(1);
+        for (;;) ::pause();  // the process is ending
+    }
+}
+
+void leave_uncut_step() { writes_under_way.fetch_sub(1); }
+
 void mark_null_output(int fd) {
     if (fd == STDOUT_FILENO || fd == STDERR_FILENO) null_outputs[fd].store(true);
 }
 
-RRC_RECORD_PATH bool is_null_output(int fd) {
+bool is_null_output(int fd) {
     return (fd == STDOUT_FILENO || fd == STDERR_FILENO) && null_outputs[fd].load();
 }
 
@@ -80,6 +91,13 @@ HandleKind handle_kind(Handle handle) {
     if (S_ISREG(info.st_mode)) return HandleKind::disk_file;
     if (::isatty(fd_of(handle))) return HandleKind::console;
     return HandleKind::pipe;
+}
+
+int console_columns(Handle handle) {
+    if (handle_kind(handle) != HandleKind::console) return 0;
+    struct winsize size;
+    if (::ioctl(fd_of(handle), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 namespace {
@@ -120,7 +138,7 @@ ReadResult read(Handle handle, void* buffer, std::size_t size) {
 // One write() per request; an interrupted call, a short count (a full disk
 // or a size limit takes what fits, and the next call says why not more) and
 // a descriptor that would block are carried on with the bytes still missing.
-RRC_RECORD_PATH int write(Handle handle, const void* data, std::size_t size, std::size_t* written) {
+int write(Handle handle, const void* data, std::size_t size, std::size_t* written) {
     if (written != nullptr) *written = 0;
 #ifdef RRC_FAULT_INJECTION
     if (fd_of(handle) != STDERR_FILENO) {
@@ -196,7 +214,7 @@ void yield_processor() { ::sched_yield(); }
 
 void exit_process(int status) {
     wait_for_writes_under_way();
-    move_event_thread_here();
+    settle_open_outputs();
 #ifdef RRC_FAULT_INJECTION
     injection::before_exit();
 #endif

@@ -14,12 +14,16 @@
 #include "platform/platform.h"
 #include "platform/start_signals.h"
 #include "platform/posix/null_output.h"
+#include "platform/posix/process_end.h"
 #include "platform/posix/signal_sets.h"
 #include "platform/posix/termination_signals.h"
 
 namespace platform {
 
 namespace {
+
+// The standard descriptors the process was started without (bit fd).
+std::atomic<unsigned> missing_at_start{0};
 
 int open_null_device(int fd) {
     int opened = -1;
@@ -55,6 +59,7 @@ int open_null_stand_in(int fd) {
 // ascending order, the lowest free number is the one wanted.
 void fill_standard_descriptor(int fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) return;
+    missing_at_start.fetch_or(1u << fd);
     int opened = open_null_device(fd);
     if (opened < 0) {
         opened = open_null_stand_in(fd);
@@ -78,6 +83,14 @@ void hold_start_signals() {
     sigorset(&held, &held, &faults);
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
+
+bool standard_descriptor_missing(int fd) {
+    return fd >= 0 && fd <= STDERR_FILENO && (missing_at_start.load() & (1u << fd)) != 0;
+}
+
+bool started_without(Handle standard_handle) { return standard_descriptor_missing(static_cast<int>(standard_handle)); }
+
+int bad_handle_error() { return EBADF; }
 
 void begin_process() {
     static std::atomic<bool> begun{false};

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/posix/process_end.h"
 #include "platform/posix/termination_signals.h"
-#include "platform/record_path.h"
 
 namespace platform {
 
@@ -39,8 +39,10 @@ std::int64_t monotonic_ns() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The signal's default action, now: the process ends as that signal.
+// The signal's default action, now: the process ends as that signal, once
+// the temporary files it leaves are settled (removed, or renamed into place).
 [[noreturn]] void end_as(int signal_number) {
+    settle_open_outputs();
     struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -95,7 +97,7 @@ int create_thread_without_termination(pthread_t* thread, const pthread_attr_t* a
     return result;
 }
 
-RRC_RECORD_PATH void hold_termination() {
+void hold_termination() {
     records_under_way.fetch_add(1);
     if (waiting_signal.load() == 0) return;
     // A signal came first: no record may begin; the process ends now, or
@@ -104,7 +106,7 @@ RRC_RECORD_PATH void hold_termination() {
     for (;;) ::pause();
 }
 
-RRC_RECORD_PATH void release_termination() {
+void release_termination() {
     if (records_under_way.fetch_sub(1) != 1) return;
     if (const int signal_number = waiting_signal.load()) end_as(signal_number);
 }

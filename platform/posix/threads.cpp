@@ -1,11 +1,10 @@
 // Threads of the program's own work, on POSIX threads.
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 #include "platform/platform.h"
-#include "platform/posix/event_thread.h"
 #include "platform/posix/termination_signals.h"
-#include "platform/posix/thread_placement.h"
 
 namespace platform {
 
@@ -14,7 +13,6 @@ namespace {
 static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a thread's id fits the record");
 
 void* run_body(void* record) {
-    run_anywhere();
     Thread* thread = static_cast<Thread*>(record);
     thread->body(thread->argument);
     return nullptr;
@@ -26,47 +24,75 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
     pthread_t id;
-    // Beside the creator from its first moment (thread_placement.h); where
-    // the system refuses that start, a plain one.
-    pthread_attr_t attributes;
-    bool started = false;
-    if (::pthread_attr_init(&attributes) == 0) {
-        start_away_from_this_processor(&attributes);
-        started = create_thread_without_termination(&id, &attributes, run_body, thread) == 0;
-        ::pthread_attr_destroy(&attributes);
-    }
-    thread->started = started || create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
+    thread->started = create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
     return thread->started;
 }
 
-bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument) {
+namespace {
+
+// Starts the thread on the given stack.
+bool start_on_stack(Thread* thread, void* base, std::size_t size) {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    pthread_t id;
+    bool started = false;
+    if (::pthread_attr_setstack(&attributes, base, size) == 0)
+        started = create_thread_without_termination(&id, &attributes, run_body, thread) == 0;
+    ::pthread_attr_destroy(&attributes);
+    thread->native = started ? static_cast<std::uintptr_t>(id) : 0;
+    return started;
+}
+
+}  // namespace
+
+bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argument) {
     thread->body = body;
     thread->argument = argument;
-    if (!run_on_event_thread(thread)) return start_thread(thread, body, argument);
-    thread->native = 0;
-    thread->on_event_thread = true;
-    thread->started = true;
+    thread->started = false;
+    // The system's default size and guard, the guard below the stack, which
+    // grows down: the address space a thread of start_thread takes.
+    pthread_attr_t defaults;
+    if (::pthread_attr_init(&defaults) != 0) return false;
+    std::size_t size = 0;
+    std::size_t guard = 0;
+    const bool known = ::pthread_attr_getstacksize(&defaults, &size) == 0 &&
+                       ::pthread_attr_getguardsize(&defaults, &guard) == 0;
+    ::pthread_attr_destroy(&defaults);
+    if (!known) return false;
+    void* stack = ::mmap(nullptr, guard + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return false;
+    char* base = static_cast<char*>(stack) + guard;
+    thread->started = ::mprotect(stack, guard, PROT_NONE) == 0 && start_on_stack(thread, base, size);
+    if (!thread->started) {
+        ::munmap(stack, guard + size);
+        return false;
+    }
+    thread->stack = stack;
+    thread->stack_bytes = guard + size;
     return true;
 }
 
 void join_thread(Thread* thread) {
     if (!thread->started) return;
-    if (thread->on_event_thread) {
-        wait_for_event_thread_work();
-        thread->on_event_thread = false;
-        thread->started = false;
-        return;
-    }
     ::pthread_join(static_cast<pthread_t>(thread->native), nullptr);
     thread->started = false;
+    if (thread->stack) {
+        ::munmap(thread->stack, thread->stack_bytes);
+        thread->stack = nullptr;
+        thread->stack_bytes = 0;
+    }
 }
 
 // unshare(CLONE_FILES) copies the table for this thread alone: the copy
 // holds a reference of its own to each open file, so a close here leaves
 // the file open in the table the other threads keep. Linux counts a
 // table's users, and a table with one user skips the per-call reference
-// and position lock.
-void keep_handles_to_this_thread() { ::unshare(CLONE_FILES); }
+// and position lock. Other systems keep the one table.
+void keep_handles_to_this_thread() {
+#ifdef CLONE_FILES
+    ::unshare(CLONE_FILES);
+#endif
+}
 
 }  // namespace platform

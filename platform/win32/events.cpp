@@ -58,7 +58,4 @@ bool console_event_raised(Handle input) {
     }
 }
 
-// The system starts a thread for each event as it comes: none waits.
-void move_event_thread_here() {}
-
 }  // namespace platform

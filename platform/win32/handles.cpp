@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/platform.h"
+#include "platform/win32/process_end.h"
 
 namespace platform {
 
@@ -45,6 +46,16 @@ void wait_for_writes_under_way() {
 }
 }  // namespace
 
+void enter_uncut_step() {
+    writes_under_way.fetch_add(1);
+    if (gate_closed.load()) {
+        writes_under_way.fetch_sub(1);
+        for (;;) ::Sleep(INFINITE);  // the process is ending
+    }
+}
+
+void leave_uncut_step() { writes_under_way.fetch_sub(1); }
+
 Handle standard_input() { return as_handle(::GetStdHandle(STD_INPUT_HANDLE)); }
 Handle standard_output() { return as_handle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 Handle standard_error() { return as_handle(::GetStdHandle(STD_ERROR_HANDLE)); }
@@ -64,6 +75,14 @@ HandleKind handle_kind(Handle handle) {
         default:
             return HandleKind::pipe;
     }
+}
+
+// The visible window's width, not the screen buffer's, which may be wider.
+int console_columns(Handle handle) {
+    if (handle_kind(handle) != HandleKind::console) return 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(win_handle(handle), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 // A console read gives one typed line with its CR LF. A read stopped by
@@ -139,6 +158,7 @@ void yield_processor() { ::SwitchToThread(); }
 
 void exit_process(int status) {
     wait_for_writes_under_way();
+    settle_open_outputs();
     ::ExitProcess(static_cast<UINT>(status));
 }
 

@@ -24,9 +24,7 @@ bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
     return thread->started;
 }
 
-// Console events come on threads the system starts for them: no thread
-// waits for them here.
-bool start_interruptible_thread(Thread* thread, void (*body)(void*), void* argument) {
+bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argument) {
     return start_thread(thread, body, argument);
 }
 

@@ -8,7 +8,7 @@ Every number comes from the program's own design library, so it is the same
 bits on every machine and equal to what rrcdesign and rrc write.
 """
 
-from ._core import Design, __version__, design, sweep
+from ._core import Design, __version__, design, sweep, sweep_rows
 
 
 def _plot(self, ax=None):
@@ -23,4 +23,4 @@ def _plot(self, ax=None):
 
 Design.plot = _plot
 
-__all__ = ["Design", "design", "sweep", "__version__"]
+__all__ = ["Design", "design", "sweep", "sweep_rows", "__version__"]

@@ -1,6 +1,6 @@
 # Type stub for editors: the names of the rrcdesign module and their types.
 import os
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Sequence, Union
 
 import numpy
 import numpy.typing
@@ -10,6 +10,10 @@ __version__: str
 Real = Union[float, int, str]
 Integer = Union[int, str]
 PathLike = Union[str, bytes, os.PathLike]
+# A list of a sweep: a str in rrc's grammar, one value or an iterable of
+# values (not bytes).
+Values = Union[Integer, Iterable[Integer]]
+RealValues = Union[Real, Iterable[Real]]
 
 class Design:
     @property
@@ -40,18 +44,25 @@ class Design:
     def levels_db(self) -> numpy.typing.NDArray[numpy.float64]: ...
     def write_files(self, list_path: PathLike, subfilter_path: PathLike, response_path: PathLike) -> None: ...
     def figures(self, bits: Optional[int] = None, frac: Optional[int] = None,
-                rounding: str = "nearest-even") -> Dict[str, Any]: ...
+                rounding: Optional[str] = None) -> Dict[str, Any]: ...
     def quantize(self, bits: int, frac: Optional[int] = None, rounding: str = "nearest-even",
                  overflow: str = "error") -> numpy.typing.NDArray[numpy.int64]: ...
     def export(self, format: str, *, bits: Optional[int] = None, frac: Optional[int] = None,
-               rounding: str = "nearest-even", overflow: str = "error", layout: str = "direct",
+               rounding: Optional[str] = None, overflow: Optional[str] = None, layout: str = "direct",
                name: str = "rrc_taps") -> bytes: ...
     def plot(self, ax: Any = None) -> Any: ...
 
 def design(fs: Real, m: Integer, l: Integer, alpha: Real, *, window: Optional[str] = None,
            beta: Optional[Union[float, int]] = None, shape: Optional[str] = None,
            normalise: Optional[str] = None) -> Design: ...
-def sweep(fs: Real, m: Union[Integer, Sequence[Integer]], l: Union[Integer, Sequence[Integer]],
-          alpha: Union[Real, Sequence[Real]], jobs: Optional[int] = None, *,
+
+class SweepRows(Iterator[Dict[str, Any]]):
+    def __next__(self) -> Dict[str, Any]: ...
+    def close(self) -> None: ...
+
+def sweep(fs: Real, m: Values, l: Values, alpha: RealValues, jobs: Optional[int] = None, *,
           window: Optional[Union[str, Sequence[str]]] = None, shape: Optional[Union[str, Sequence[str]]] = None,
           normalise: Optional[Union[str, Sequence[str]]] = None) -> List[Dict[str, Any]]: ...
+def sweep_rows(fs: Real, m: Values, l: Values, alpha: RealValues, jobs: Optional[int] = None, *,
+               window: Optional[Union[str, Sequence[str]]] = None, shape: Optional[Union[str, Sequence[str]]] = None,
+               normalise: Optional[Union[str, Sequence[str]]] = None) -> SweepRows: ...

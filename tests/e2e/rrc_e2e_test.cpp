@@ -3,8 +3,14 @@
 // its sweep's rows and its handling of a failed write and of control-C.
 #ifdef RRC_BINARY
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,6 +163,35 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0:1.5:0.5"}, "--alpha"},
         Refusal{{"sweep", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0:1:0"}, "--alpha"}));
 
+// An empty text, which for -o, --jobs, --bits and --frac would read as the
+// option left out, is refused the same way by every subcommand, and as
+// --list and -m refuse theirs: the same line, status 2, nothing written.
+TEST(RrcUsageError, AnEmptyValueIsRefusedAlikeByEverySubcommand) {
+    const std::vector<std::string> values = {"--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"};
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } cases[] = {
+        {{"sweep", "-o", ""}, "rrc: -o: the file name is empty\n"},
+        {{"export", "--format", "csv", "-o", ""}, "rrc: -o: the file name is empty\n"},
+        {{"design", "--list", ""}, "rrc: --list: the file name is empty\n"},
+        {{"sweep", "--jobs", ""}, "rrc: --jobs: '' is not a decimal integer\n"},
+        {{"figures", "--bits", ""}, "rrc: --bits: '' is not a decimal integer\n"},
+        {{"export", "--format", "c", "--bits", ""}, "rrc: --bits: '' is not a decimal integer\n"},
+        {{"export", "--format", "c", "--bits", "8", "--frac", ""}, "rrc: --frac: '' is not a decimal integer\n"},
+    };
+    for (const auto& c : cases) {
+        e2e::TempDir dir;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin() + 1, values.begin(), values.end());
+        const e2e::RunResult run = e2e::run_rrc(dir.path(), arguments);
+        EXPECT_EQ(run.status, 2) << c.line;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.line);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.line;
+    }
+}
+
 // ---- figures -----------------------------------------------------------------
 
 TEST(RrcFigures, TextAndJsonCarryTheSameValuesAndNoneForFiguresWithoutOne) {
@@ -237,6 +272,144 @@ TEST(RrcSweep, ControlCEndsWithStatus130AndWholeRows) {
     const std::vector<std::string> rows = lines(run.out);
     EXPECT_LT(rows.size(), 64u * 101u + 1u);
     for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 14) << row;
+}
+
+// Under a limit on the address space that holds a few of the sixteen
+// workers' 8 MiB stacks, but not all of them nor their designs beside
+// them, the sweep goes on with fewer threads and gives the rows of one job.
+// The limits run from just above the least that one job needs through
+// five stacks more, in steps of half a stack, so that the room left beside
+// the stacks that fit takes every size.
+TEST(RrcSweep, UnderATightMemoryLimitGoesOnWithFewerThreads) {
+#ifdef RRC_SANITIZED_BUILD
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit here gives";
+#else
+    e2e::TempDir dir;
+    // The largest designs, M*L = 512, among smaller ones.
+    const std::vector<std::string> sweep = {"sweep", "--fs", "2400", "-m", "2,4,8,16", "-l", "8,32", "--alpha", "0.25"};
+    auto with_jobs = [&](const char* jobs) {
+        std::vector<std::string> arguments = sweep;
+        arguments.insert(arguments.end(), {"--jobs", jobs});
+        return arguments;
+    };
+    const e2e::RunResult unlimited = e2e::run_rrc(dir.path(), with_jobs("1"));
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    constexpr rlim_t mib = 1024 * 1024;
+    e2e::RrcOptions limited;
+    limited.stack_limit = 8 * mib;
+    // The least whole MiB under which one job sweeps the largest design,
+    // found by halving [4 MiB, 256 MiB].
+    rlim_t low = 4, high = 256, least = 0;
+    while (low <= high) {
+        const rlim_t middle = (low + high) / 2;
+        limited.address_space_limit = middle * mib;
+        if (e2e::run_rrc(dir.path(), {"sweep", "--fs", "2400", "-m", "16", "-l", "32", "--alpha", "0.25", "--jobs", "1"},
+                         limited)
+                .status == 0) {
+            least = middle * mib;
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    ASSERT_NE(least, 0u) << "one job did not run under 256 MiB";
+    for (rlim_t extra = mib; extra <= 41 * mib; extra += 4 * mib) {
+        limited.address_space_limit = least + extra;
+        const e2e::RunResult run = e2e::run_rrc(dir.path(), with_jobs("16"), limited);
+        EXPECT_EQ(run.status, 0) << (least + extra) / mib << " MiB: " << run.err;
+        EXPECT_TRUE(run.out == unlimited.out) << (least + extra) / mib << " MiB";
+    }
+#endif
+}
+
+// What rrc draws on standard error when that is a pseudo-terminal
+// `columns` wide, its standard input and output the null device.
+std::string drawn_on_terminal(const std::string& dir, const std::vector<std::string>& arguments,
+                              unsigned short columns) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(terminal, 0);
+    struct winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    EXPECT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+    std::vector<std::string> words = {RRC_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(terminal, 2) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(terminal);
+    std::string drawn;
+    char buffer[4096];
+    // Once the program has ended, the last side of the terminal is closed
+    // and a read fails (EIO).
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) drawn.append(buffer, static_cast<std::size_t>(got));
+    close(master);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << drawn;
+    return drawn;
+}
+
+// Each drawing of the bar, the text between two carriage returns or line
+// ends, the erasing of the line taken out.
+std::vector<std::string> drawings(std::string drawn) {
+    for (std::size_t at; (at = drawn.find("\033[K")) != std::string::npos;) drawn.erase(at, 3);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= drawn.size(); ++at) {
+        if (at == drawn.size() || drawn[at] == '\r' || drawn[at] == '\n') {
+            if (at > start) out.push_back(drawn.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    return out;
+}
+
+// The progress bar on a terminal fits its width, leaving the last column
+// free: the bar narrows, then goes, then the rate and the time left go.
+// Where standard error is not a terminal nothing is drawn (the other sweep
+// tests see an empty standard error).
+TEST(RrcSweep, ProgressBarFitsTheTerminalsWidth) {
+    e2e::TempDir dir;
+    const std::vector<std::string> sweep = {"sweep", "--fs", "2400", "-m", "2,4,8,16", "-l", "8,32",
+                                            "--alpha", "0.25", "--jobs", "2"};
+    const std::string bar(30, '#');
+    const struct {
+        unsigned short columns;
+        std::string last_begins;  // the final drawing, with every design done
+    } cases[] = {
+        {200, "[" + bar + "] 8/8 designs, "},
+        {60, "[" + std::string(10, '#')},  // narrowed (its width depends on the rate's digits)
+        {40, "8/8 designs, "},
+        {20, "8/8 designs "},
+        {8, "8/8 des"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> seen = drawings(drawn_on_terminal(dir.path(), sweep, c.columns));
+        ASSERT_FALSE(seen.empty()) << c.columns;
+        for (const std::string& drawing : seen) EXPECT_LT(drawing.size(), c.columns) << c.columns << ": " << drawing;
+        EXPECT_EQ(seen.back().rfind(c.last_begins, 0), 0u) << c.columns << ": " << seen.back();
+        if (c.columns == 200) {
+            EXPECT_EQ(seen.back().find(" left "), seen.back().size() - 6) << seen.back();
+        } else if (c.columns == 60) {
+            const std::size_t end = seen.back().find("] ");
+            ASSERT_NE(end, std::string::npos) << seen.back();
+            EXPECT_LT(end - 1, 30u) << seen.back();
+            EXPECT_EQ(seen.back().substr(1, end - 1), std::string(end - 1, '#')) << seen.back();
+        }
+    }
 }
 
 }  // namespace

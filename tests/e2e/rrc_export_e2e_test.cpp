@@ -49,6 +49,10 @@ TEST(RrcExport, RefusalsNameTheirOptionWithStatusTwo) {
         {{"--format", "c", "--layout", "diagonal"}, "--layout"},
         {{"--format", "c", "--name", "2taps"}, "--name"},
         {{"--format", "c", "--name", "rrc__taps"}, "--name"},
+        {{"--format", "c", "--name", "INT8_MAX"}, "--name"},
+        {{"--format", "c", "--name", "class"}, "--name"},
+        {{"--format", "vhdl", "--bits", "16", "--name", "Signal"}, "--name"},
+        {{"--format", "sv", "--bits", "16", "--name", "logic"}, "--name"},
         {{"--format", "c", "-o", ""}, "-o"},
     };
     for (const auto& c : cases) {

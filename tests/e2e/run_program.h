@@ -153,6 +153,7 @@ enum class OutputTo {
     pipe,              // read by the test
     nonblocking_pipe,  // a non-blocking pipe of one page, read by the test after a pause
     file,              // the file named beside it, created or emptied
+    appended_file,     // the file named beside it, opened for appending (a shell's ">>")
     null,              // the null device
     closed,
 };
@@ -493,11 +494,12 @@ private:
             case OutputTo::pipe:
             case OutputTo::nonblocking_pipe: target = pipe_ends[1]; break;
             case OutputTo::file: target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
+            case OutputTo::appended_file: target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644); break;
             case OutputTo::null: target = ::open("/dev/null", O_WRONLY); break;
             case OutputTo::closed: return true;
         }
         if (target < 0 || dup2(target, fd) < 0) return false;
-        if (to == OutputTo::file || to == OutputTo::null) ::close(target);
+        if (to == OutputTo::file || to == OutputTo::appended_file || to == OutputTo::null) ::close(target);
         return true;
     }
 

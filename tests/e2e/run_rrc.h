@@ -17,6 +17,10 @@ struct RrcOptions {
     rlim_t file_size_limit = 0;
     // Sends SIGINT once standard output has this many bytes; 0 for never.
     std::size_t interrupt_after_bytes = 0;
+    // Limits on the address space (RLIMIT_AS) and on the stack, which
+    // also sizes the threads' stacks, in bytes; 0 for none.
+    rlim_t address_space_limit = 0;
+    rlim_t stack_limit = 0;
 };
 
 inline RunResult run_rrc(const std::string& dir, const std::vector<std::string>& arguments,
@@ -26,6 +30,8 @@ inline RunResult run_rrc(const std::string& dir, const std::vector<std::string>&
     run.input_from = InputFrom::pipe;  // empty, and no file left in the directory
     run.arguments = arguments;
     if (options.file_size_limit != 0) run.file_size_limit = options.file_size_limit;
+    run.address_space_limit = options.address_space_limit;
+    run.stack_limit = options.stack_limit;
     Running program(dir, "", run);
     if (options.interrupt_after_bytes != 0 && program.await_output_size(options.interrupt_after_bytes))
         program.send(SIGINT);

@@ -1,6 +1,7 @@
 // The exports of real designs read back by the tools that consume them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,84 @@ TEST_F(ExportReadBack, SystemVerilogPackagePassesVerilatorLint) {
         write("bench.sv", sv_bench(q));
         ASSERT_EQ(run("verilator --lint-only -Wall -Wno-DECLFILENAME --top-module bench rrc_taps_pkg.sv bench.sv"), 0)
             << "B " << bits << "\n" << log();
+    }
+}
+
+// Names in each language whose file carries one: an accepted name gives a
+// file that its tools take, with a bench that uses the array and a macro or
+// constant (every one in sv, for verilator's lint); a refused name, written all the same, gives a file that breaks
+// where the refusal says. c is compiled as C and as C++, in a program that
+// has NULL and main of its own; sv by iverilog and verilator's lint.
+TEST_F(ExportReadBack, NamesAreTakenByTheToolsOrRefused) {
+    REQUIRE_TOOL("gcc");
+    REQUIRE_TOOL("g++");
+    REQUIRE_TOOL("ghdl");
+    REQUIRE_TOOL("iverilog");
+    REQUIRE_TOOL("verilator");
+    const Taps& taps = typical();
+    const Quantised q = quantised(taps, 16);
+    const std::size_t centre = q.q.size() / 2;
+    const std::string count = std::to_string(q.q.size()), at = std::to_string(centre);
+    const std::string value = std::to_string(q.q[centre]);
+    const struct {
+        const char* name;
+        bool c, vhdl, sv;  // accepted
+    } cases[] = {
+        {"rrc_taps", true, true, true},
+        {"k", true, true, true},  // the SystemVerilog function's argument once
+        {"K", true, true, true},
+        {"Tx2", true, true, true},
+        {"int8_t", false, true, true},
+        {"uint_least16_t", false, true, true},
+        {"INT8_MAX", false, true, true},
+        {"NULL", false, false, true},  // VHDL's null
+        {"main", false, true, true},
+        {"std", false, false, true},
+        {"int", false, true, false},
+        {"class", false, true, false},
+        {"Signal", true, false, true},
+        {"NATURAL", true, false, true},
+        {"Integer", true, false, true},  // SystemVerilog's integer has this case only
+        {"logic", true, true, false},
+        {"input", true, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        std::string upper = name;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(!name_refusal(name, Format::c), c.c);
+        EXPECT_EQ(!name_refusal(name, Format::vhdl), c.vhdl);
+        EXPECT_EQ(!name_refusal(name, Format::sv), c.sv);
+        EXPECT_FALSE(name_refusal(name, Format::csv));  // the name is not in the file
+
+        write("t.h", export_text(taps, Format::c, &q, Layout::direct, name));
+        write("check.c", "#include <stddef.h>\n#include <stdint.h>\n#include \"t.h\"\n"
+                         "int main(void) { return " + name + "[" + at + "] == " + value + " && " + upper +
+                         "_COUNT == " + count + " ? 0 : 1; }\n");
+        const int as_c = run("gcc -std=c99 -Wall -Wextra -Werror -pedantic -o check check.c && ./check");
+        const std::string c_log = log();
+        const int as_cpp = run("g++ -std=c++20 -Wall -Wextra -Werror -pedantic -x c++ -o check check.c && ./check");
+        EXPECT_EQ(as_c == 0 && as_cpp == 0, c.c) << c_log << log();
+
+        write("t.vhd", export_text(taps, Format::vhdl, &q, Layout::direct, name));
+        write("bench.vhd", "use work." + name + "_pkg.all;\nentity bench is end entity;\narchitecture a of bench is\n"
+                           "begin\n  process begin\n    assert " + name + "(" + at + ") = " + value + " and " + upper +
+                           "_COUNT = " + count + " report \"taps\" severity failure;\n    wait;\n  end process;\n"
+                           "end architecture;\n");
+        EXPECT_EQ(run("rm -f work-obj08.cf && ghdl -a --std=08 t.vhd bench.vhd && ghdl --elab-run --std=08 bench") == 0,
+                  c.vhdl)
+            << log();
+
+        write("t.sv", export_text(taps, Format::sv, &q, Layout::direct, name));
+        write("bench.sv", "module bench;\n    import " + name + "_pkg::*;\n    initial begin\n        if (" + name + "(" +
+                          at + ") == 16'(" + value + ") && " + upper + "_COUNT == " + count + " && " + upper +
+                          "_BITS == 16 && " + upper + "_FRAC == " + std::to_string(q.frac) + " && " + upper +
+                          "_M == 4 && " + upper + "_L == 8) $display(\"VALUES OK\");\n        $finish;\n    end\nendmodule\n");
+        const int iverilog = run("iverilog -g2012 -o bench t.sv bench.sv && vvp -n bench | grep -q 'VALUES OK'");
+        const std::string iverilog_log = log();
+        const int lint = run("verilator --lint-only -Wall -Wno-DECLFILENAME --top-module bench t.sv bench.sv");
+        EXPECT_EQ(iverilog == 0 && lint == 0, c.sv) << iverilog_log << log();
     }
 }
 

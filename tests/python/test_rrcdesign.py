@@ -8,11 +8,15 @@ the environment.
 import ast
 import concurrent.futures
 import fractions
+import itertools
 import json
 import math
 import os
 import pathlib
+import signal
 import subprocess
+import sys
+import time
 
 import numpy
 import pytest
@@ -84,6 +88,87 @@ def test_write_files_gives_the_dialogue_bytes(tmp_path, values):
     assert [(tmp_path / name).read_bytes() for name in "abc"] == expected
 
 
+def directory_state(path):
+    """Every entry under `path`: a link's target, a file's mode and bytes."""
+    state = {}
+    for entry in sorted(path.rglob("*")):
+        name = str(entry.relative_to(path))
+        if entry.is_symlink():
+            state[name] = ("link", os.readlink(entry))
+        elif entry.is_dir():
+            state[name] = ("dir",)
+        else:
+            state[name] = (oct(entry.stat().st_mode & 0o7777), entry.read_bytes())
+    return state
+
+
+def old_file(path, mode=0o644):
+    path.write_bytes(b"old\n")
+    path.chmod(mode)
+
+
+SAME_FILE = {
+    "symbolic link": (lambda d: (old_file(d / "t"), (d / "k").symlink_to("t")), ("t", "s", "k")),
+    "dangling link": (lambda d: (d / "k").symlink_to("t"), ("t", "k", "r")),
+    "hard link": (lambda d: (old_file(d / "t"), os.link(d / "t", d / "h")), ("l", "t", "h")),
+    "linked directory": (lambda d: ((d / "real").mkdir(), (d / "d").symlink_to("real")), ("real/x", "s", "d/x")),
+    "dot dot": (lambda d: (d / "sub").mkdir(), ("x", "sub/../x", "r")),
+}
+
+
+@pytest.mark.parametrize("case", SAME_FILE)
+def test_write_files_refuses_one_file_under_two_names_before_writing(tmp_path, case):
+    set_up, names = SAME_FILE[case]
+    set_up(tmp_path)
+    before = directory_state(tmp_path)
+    with pytest.raises(ValueError, match="is the same file as"):
+        rrcdesign.design(2400, 2, 2, 0.5).write_files(*(tmp_path / name for name in names))
+    assert directory_state(tmp_path) == before
+
+
+def test_write_files_keeps_the_old_set_when_one_cannot_be_written(tmp_path):
+    for name in "abc":
+        old_file(tmp_path / name)
+    before = directory_state(tmp_path)
+    with pytest.raises(FileNotFoundError):
+        rrcdesign.design(2400, 2, 2, 0.5).write_files(tmp_path / "a", tmp_path / "missing" / "b", tmp_path / "c")
+    assert directory_state(tmp_path) == before
+
+
+def test_write_files_beyond_the_size_limit_keeps_the_old_set(tmp_path):
+    # In a process of its own, whose file-size limit lets the list and
+    # subfilter files (51250 and 39055 bytes) through but not the response
+    # file (210166 bytes).
+    for name in "abc":
+        old_file(tmp_path / name)
+    before = directory_state(tmp_path)
+    script = (
+        "import errno, resource, sys, rrcdesign\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))\n"
+        "try:\n"
+        "    rrcdesign.design(2400, 16, 32, 0.25).write_files('a', 'b', 'c')\n"
+        "except OSError as error:\n"
+        "    sys.exit(0 if error.errno == errno.EFBIG and error.filename == 'c' else 3)\n"
+        "sys.exit(4)\n"
+    )
+    subprocess.run([sys.executable, "-c", script], cwd=tmp_path, check=True)
+    assert directory_state(tmp_path) == before
+
+
+def test_write_files_keeps_the_mode_of_the_files_it_replaces(tmp_path):
+    old_file(tmp_path / "a", 0o600)
+    old_file(tmp_path / "b", 0o755)
+    rrcdesign.design(2400, 2, 2, 0.5).write_files(tmp_path / "a", tmp_path / "b", tmp_path / "c")
+    modes = {name: mode for name, (mode, *_) in directory_state(tmp_path).items()}
+    assert modes == {"a": "0o600", "b": "0o755", "c": oct(0o666 & ~current_umask())}
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
 @pytest.mark.skipif(not RRC, reason="rrc is not built")
 @pytest.mark.parametrize("values", DESIGNS[:4])
 def test_figures_equal_rrc_figures(values):
@@ -121,6 +206,18 @@ def test_quantize_is_the_exact_rounding(rounding):
         low, high = -(2 ** (bits - 1)), 2 ** (bits - 1) - 1
         expected = [min(max(exact_round(g, used, rounding), low), high) for g in design.taps]
         assert q.tolist() == expected
+
+
+@pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
+@pytest.mark.parametrize("form, name", [("c", "INT8_MAX"), ("c", "main"), ("vhdl", "Signal"), ("sv", "logic")])
+def test_export_refuses_the_names_rrc_refuses(form, name):
+    values = ["--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"]
+    refused = subprocess.run([RRC, "export", *values, "--bits", "16", "--format", form, "--name", name],
+                             capture_output=True, text=True)
+    assert refused.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        rrcdesign.design(2400.0, 4, 8, 0.25).export(form, bits=16, name=name)
+    assert refused.stderr == "rrc: --name: " + str(raised.value) + "\n"
 
 
 @pytest.mark.skipif(not rrc_exports(), reason="rrc has no export command")
@@ -208,6 +305,126 @@ def test_sweep_rows_do_not_depend_on_jobs():
     assert [(row["m"], row["l"], row["alpha"]) for row in one[:4]] == [(2, 4, 0.0), (2, 4, 0.5), (2, 4, 1.0),
                                                                      (2, 8, 0.0)]
     assert rrcdesign.sweep(2400.0, 1, "8,8193", 0.25) == rrcdesign.sweep(2400.0, 1, 8, 0.25)  # 8193 > 8192
+    # One row at a time, on any number of threads (more than the rows, or
+    # fewer than their window), the same rows in the same order.
+    for jobs in (1, 3, 256):
+        assert list(rrcdesign.sweep_rows(2400.0, (m for m in (2, 4)), range(4, 13, 4), "0:1:0.5", jobs=jobs)) == one
+    assert list(rrcdesign.sweep_rows(2400.0, 1, 8193, 0.25)) == []  # every combination left out
+    rows = rrcdesign.sweep_rows(2400.0, 4, "1:128:1", "0:1:0.25", jobs=2)
+    first = next(rows)
+    assert (first["m"], first["l"], first["alpha"]) == (4, 1, 0.0)
+    rows.close()  # stops the threads; no row follows
+    assert list(rows) == []
+
+
+def pulled(values, log):
+    """The values, each noted in `log` as it is taken."""
+    for value in values:
+        log.append(value)
+        yield value
+
+
+SWEEP = (2400.0, 4, 8, 0.25)
+ENDLESS = "endless"  # replaced by a counted endless iterator
+
+
+@pytest.mark.parametrize("function", ["sweep", "sweep_rows"])
+@pytest.mark.parametrize("changed, error, message", [
+    ({"m": b"\x04\x08"}, TypeError, "-m must be a str, a value or an iterable of values, not bytes"),
+    ({"alpha": bytearray(b"0")}, TypeError, "--alpha must be a str, a value or an iterable of values, not bytearray"),
+    ({"l": [8, b"8"]}, TypeError, "-l values must be ints or strs, not bytes"),
+    ({"m": 4.0}, TypeError, "-m values must be ints or strs, not float"),
+    ({"l": range(1, 100002)}, ValueError, "-l: more than 100000 values"),
+    ({"alpha": ENDLESS}, ValueError, "--alpha: more than 100000 values"),
+    ({"m": "1:512:1", "l": "1:512:1", "alpha": "0:1:0.01"}, ValueError,
+     "--alpha: the sweep has more than 10000000 combinations"),
+    ({"m": [4, 0]}, ValueError, "-m: M must be at least 1"),
+    ({"jobs": 0}, ValueError, "jobs must lie within [1, 256]"),
+    ({"jobs": 257}, ValueError, "jobs must lie within [1, 256]"),
+    ({"jobs": 2**70}, ValueError, "jobs must lie within [1, 256]"),
+    ({"jobs": True}, TypeError, "jobs must be an int or None, not bool"),
+    ({"jobs": "2"}, TypeError, "jobs must be an int or None, not str"),
+])
+def test_sweep_refusals(function, changed, error, message):
+    arguments = dict(zip(("fs", "m", "l", "alpha"), SWEEP)) | changed
+    taken = []
+    if arguments["alpha"] is ENDLESS:
+        arguments["alpha"] = pulled(itertools.count(), taken)
+    with pytest.raises(error) as raised:
+        getattr(rrcdesign, function)(**arguments)  # sweep_rows refuses when called, before any row
+    assert str(raised.value) == message
+    if changed.get("alpha") is ENDLESS:
+        assert len(taken) == 100001  # read to one past the cap, no further
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda d: d.export("csv", frac=3), "frac needs bits"),
+    (lambda d: d.export("json", rounding="floor"), "rounding needs bits"),
+    (lambda d: d.export("c", overflow="saturate"), "overflow needs bits"),
+    (lambda d: d.figures(rounding="nearest-even"), "rounding needs bits"),
+    (lambda d: d.figures(frac=0), "frac needs bits"),
+])
+def test_quantisation_options_need_bits(call, message):
+    with pytest.raises(ValueError) as raised:
+        call(rrcdesign.design(*SWEEP))
+    assert str(raised.value) == message
+
+
+INTERRUPTED_SWEEP = """
+import json, os, sys, time
+import rrcdesign
+
+threads = len(os.listdir("/proc/self/task"))
+print("started", flush=True)
+try:
+    if sys.argv[1] == "sweep":
+        rrcdesign.sweep(2400.0, 16, 32, "0:1:0.0001", jobs=8)
+    else:
+        for row in rrcdesign.sweep_rows(2400.0, 16, 32, "0:1:0.0001", jobs=8):
+            pass
+except KeyboardInterrupt:
+    caught = time.monotonic()
+    print(json.dumps({"caught": caught, "threads": len(os.listdir("/proc/self/task")), "before": threads}))
+"""
+
+
+@pytest.mark.parametrize("function", ["sweep", "sweep_rows"])
+def test_control_c_stops_a_sweep_at_once(tmp_path, function):
+    # The largest designs (M*L = 512), the slowest for the threads to give
+    # up; 0.3 s after the sweep starts, they are all busy.
+    script = tmp_path / "interrupted.py"
+    script.write_text(INTERRUPTED_SWEEP)
+    child = subprocess.Popen([sys.executable, str(script), function], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "started\n"
+        time.sleep(0.3)
+        sent = time.monotonic()  # CLOCK_MONOTONIC: the same clock in both processes
+        child.send_signal(signal.SIGINT)
+        printed, _ = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert child.returncode == 0
+    outcome = json.loads(printed)
+    assert outcome["caught"] - sent < 0.5
+    assert outcome["threads"] == outcome["before"]  # every worker joined
+
+
+def resident_bytes():
+    return int(pathlib.Path("/proc/self/statm").read_text().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_sweep_rows_keep_no_rows():
+    # 100,000 rows: held as their text they would take 30 MB, as dicts more
+    # than 150 MB. Taken one at a time, the memory grows by about 1 MB (the
+    # workers' storage), counted from before the sweep starts.
+    list(rrcdesign.sweep_rows(2400.0, 1, 1, 0.5))  # the json module and the allocator's arenas
+    start = resident_bytes()
+    rows = rrcdesign.sweep_rows(2400.0, "1,2", "1,2", "0:1:0.00004", jobs=4)
+    for count, row in enumerate(rows, 1):
+        if count % 10000 == 0:
+            assert resident_bytes() - start < 8 << 20, count
+    assert count == 2 * 2 * 25001 and (row["m"], row["l"], row["alpha"]) == (2, 2, 1.0)
 
 
 def test_designs_on_threads_are_the_same():

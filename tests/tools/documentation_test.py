@@ -3,7 +3,10 @@ real files of the runs they describe; their exit-status tables against the
 program's table of messages; the figures quoted for rrcplot against its
 output.
 
-Run by CTest: python3 documentation_test.py RRCDESIGN RRCPLOT PRINT_MESSAGES README MANPAGE RRCPLOT_MANPAGE
+Run by CTest: python3 documentation_test.py RRCDESIGN RRCPLOT PRINT_MESSAGES README MANPAGE RRCPLOT_MANPAGE DIALOGUE_PAGE RRC
+
+The README and its reference page (docs/dialogue.md) are read as one text:
+a sample is checked wherever of the two it stands.
 """
 
 import os
@@ -14,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-RRCDESIGN = RRCPLOT = PRINT_MESSAGES = README = MANPAGE = RRCPLOT_MANPAGE = None
+RRCDESIGN = RRCPLOT = PRINT_MESSAGES = README = MANPAGE = RRCPLOT_MANPAGE = DIALOGUE_PAGE = RRC = None
 TYPICAL = (2400, 4, 8, 0.25)
 NAMES = ("list.txt", "poly.txt", "resp.txt")
 CHECKED = []  # what was checked, printed at the end
@@ -146,6 +149,8 @@ class Documentation(unittest.TestCase):
     def setUpClass(cls):
         with open(README, encoding="utf-8") as stream:
             cls.readme = stream.read()
+        with open(DIALOGUE_PAGE, encoding="utf-8") as stream:
+            cls.readme += "\n" + stream.read()
         with open(MANPAGE, encoding="utf-8") as stream:
             cls.man = stream.read()
         cls.flat_readme = " ".join(cls.readme.split())
@@ -322,8 +327,26 @@ class Documentation(unittest.TestCase):
                 self.assertEqual(f"{got:.{decimals}f}", value, f"{label} for L = {l}")
                 CHECKED.append(f"README: {label} {value} for L = {l}")
 
+class RrcFiguresSamples(unittest.TestCase):
+    """The README's samples of rrc figures, every digit, against the real
+    output for the typical design (and its quantised figures at B = 16)."""
+
+    def test_samples_are_the_output(self):
+        with open(README, encoding="utf-8") as stream:
+            text = stream.read()
+        typical = ["--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"]
+        for arguments, first in ((typical, "symbol rate FS"), (typical + ["--bits", "16"], "quantised taps q/2^F")):
+            output = subprocess.run([RRC, "figures", *arguments], capture_output=True, check=True).stdout.decode()
+            lines = output.splitlines()
+            lines = lines[next(i for i, line in enumerate(lines) if line.startswith(first)):]
+            sample = "".join("    " + line + "\n" for line in lines)
+            self.assertIn(sample, text, f"rrc figures {' '.join(arguments)}")
+            CHECKED.append(f"README: rrc figures {' '.join(arguments)}, {len(lines)} lines")
+
+
 if __name__ == "__main__":
-    RRCDESIGN, RRCPLOT, PRINT_MESSAGES, README, MANPAGE, RRCPLOT_MANPAGE = map(os.path.abspath, sys.argv[1:7])
+    RRCDESIGN, RRCPLOT, PRINT_MESSAGES, README, MANPAGE, RRCPLOT_MANPAGE, DIALOGUE_PAGE, RRC = map(
+        os.path.abspath, sys.argv[1:9])
     result = unittest.main(argv=sys.argv[:1], verbosity=2, exit=False).result
     print("Checked:")
     for item in CHECKED:

@@ -1,9 +1,11 @@
 """rrcplot on the real program's output: recovered parameters, the figures
 that the designs must give, the images, and the errors.
 
-Run by CTest: python3 rrcplot_test.py RRCDESIGN RRCPLOT
+Run by CTest: python3 rrcplot_test.py RRCDESIGN RRCPLOT VERSION [RRC]
+(the exports' tests need RRC, the native rrc)
 """
 
+import json
 import os
 import re
 import runpy
@@ -13,7 +15,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-RRCDESIGN = RRCPLOT = None
+RRCDESIGN = RRCPLOT = VERSION = RRC = None
 
 
 def design(directory, fs, m, l, alpha, stem="d"):
@@ -226,13 +228,60 @@ class Errors(unittest.TestCase):
                                      r"python3-numpy and python3-matplotlib \(No module named '\w+'\)\n$")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "n.png")))
 
-    def test_a_wrong_command_line_is_status_2(self):
-        for arguments in ([self.list_path], [self.list_path, self.response_path, "-o", "x.jpg"],
-                          [self.list_path, self.response_path, "--fs", "0"]):
-            with self.subTest(arguments=arguments):
-                status, out, err = rrcplot(*arguments)
-                self.assertEqual(status, 2)
-                self.assertIn("usage: rrcplot", err)
+    def test_refusals_are_one_line_with_status_1_for_a_file_and_2_for_an_option(self):
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        smallest_fs = runpy.run_path(os.path.join(os.path.dirname(RRCPLOT), "rrc_drawing.py"))["SMALLEST_FS"]
+        largest_list, largest_response = LargestDesign.files()
+        longer_list, longer_response = (self.one_byte_more(path) for path in (largest_list, largest_response))
+        files = [self.list_path, self.response_path]
+        cases = [
+            # name, arguments, status, the line after "rrcplot: "
+            ("a directory", [self.dir, self.response_path], 1,
+             re.escape(self.dir) + r": a directory, not a regular file \(the list file\)"),
+            ("a FIFO without a writer", [fifo, self.response_path], 1, r".*fifo: a FIFO, not a regular file"),
+            ("/dev/zero", [self.list_path, "/dev/zero"], 1,
+             r"/dev/zero: a character device, not a regular file \(the response file\)"),
+            ("a list file longer than the largest design's", [longer_list, largest_response], 1,
+             r".*: 51251 bytes, more than the 51250 of the largest design's list file \(M\*L = 512\)"),
+            ("a response file longer than the largest design's", [largest_list, longer_response], 1,
+             r".*: 210167 bytes, more than the 210166 of the largest design's response file"),
+            ("an FS whose M*FS overflows", [*files, "--fs", "1e308"], 2,
+             r"--fs 1e\+308: M\*FS = 4 \* 1e\+308 is beyond the largest double"),
+            ("an FS below the smallest", [*files, "--fs", repr(smallest_fs * (1 - 1e-15))], 2,
+             r"--fs [0-9.e-]+: below 2\.2\d*e-299, where the refinement width"),
+            ("an ALPHA whose band overflows", [*files, "--alpha", "-1e306"], 2,
+             r"--alpha -1e\+306: 1\.5\*\(1 \+ \|ALPHA\|\)\*FS with FS = 2400\.0 is beyond the largest double"),
+            ("FS 0", [*files, "--fs", "0"], 2, r"--fs must be above 0"),
+            ("FS not a number", [*files, "--fs", "abc"], 2, r"argument --fs: invalid float value: 'abc'"),
+            ("an unknown option", [*files, "--bogus"], 2, r"unrecognized arguments: --bogus"),
+            ("one file", [self.list_path], 2, r".*_list\.txt: one file is an export, named \.csv, \.json or \.npy; "
+             r"the dialogue's files are two, LIST_FILE and RESPONSE_FILE"),
+            ("no file", [], 2, r"the following arguments are required: FILE"),
+            ("a JPEG", [*files, "-o", "x.jpg"], 2, r"-o x\.jpg: the image must end in \.png, \.svg or \.pdf"),
+        ]
+        out_png = os.path.join(self.dir, "r.png")
+        for name, arguments, expected_status, line in cases:
+            with self.subTest(name):
+                if "-o" not in arguments:
+                    arguments = [*arguments, "-o", out_png]
+                run = subprocess.run([RRCPLOT, *arguments], capture_output=True, text=True, timeout=60, check=False)
+                self.assertEqual((run.returncode, run.stdout), (expected_status, ""), run.stderr)
+                self.assertRegex(run.stderr, "^rrcplot: " + line)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertFalse(os.path.exists(out_png))
+        # The smallest FS is drawn, and its searches end.
+        status, out, err = rrcplot(*files, "--fs", repr(smallest_fs), "-o", out_png)
+        self.assertEqual(status, 0, err)
+        self.assertIn(f"FS: {smallest_fs:.7g} (given)", out)
+
+    def one_byte_more(self, path):
+        with open(path, "rb") as stream:
+            data = stream.read()
+        longer = os.path.join(self.dir, "longer_" + os.path.basename(path))
+        with open(longer, "wb") as stream:
+            stream.write(data + b" ")
+        return longer
 
     def test_taps_of_another_pulse_leave_alpha_unknown(self):
         # Every tap doubled: no ALPHA gives the centre tap and the others.
@@ -266,6 +315,46 @@ class Errors(unittest.TestCase):
         self.assertIn("peak ISI: none", out)
 
 
+class LargestDesign(unittest.TestCase):
+    """The caps on the files follow the design library's limit: its largest
+    design's files are read whole, one byte more is refused (Errors)."""
+
+    scratch = None
+
+    @classmethod
+    def files(cls):
+        if cls.scratch is None:
+            cls.scratch = tempfile.TemporaryDirectory()
+            cls.paths = design(cls.scratch.name, 2400, 16, 32, 0.25, stem="largest")
+        return cls.paths
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.scratch is not None:
+            cls.scratch.cleanup()
+
+    def test_the_caps_are_the_largest_design_files(self):
+        source = os.path.dirname(os.path.dirname(RRCPLOT))
+        with open(os.path.join(source, "design", "tap_table.h"), encoding="utf-8") as stream:
+            limit = int(re.search(r"max_tap_index = (\d+);", stream.read()).group(1))
+        script = runpy.run_path(RRCPLOT, run_name="rrcplot_module")
+        self.assertEqual(script["LARGEST_N"], limit)
+        self.files()
+        os.environ["MPLCONFIGDIR"] = self.scratch.name
+        # The other corner, one sample per symbol: the longest matched pair,
+        # which reaches far more than the eye's 400 symbols.
+        longest = design(self.scratch.name, 2400, 1, limit, 0.25, stem="longest")
+        for (list_path, response_path), l in ((self.paths, 32), (longest, limit)):
+            with self.subTest(L=l):
+                sizes = {"list file": os.path.getsize(list_path), "response file": os.path.getsize(response_path)}
+                self.assertEqual({what: script["LARGEST_FILE"][what] for what in sizes}, sizes)
+                svg = os.path.join(self.scratch.name, "l.svg")
+                status, out, err = rrcplot(list_path, response_path, "-o", svg)
+                self.assertEqual(status, 0, err)
+                self.assertIn(f"L: {l} ({2 * limit + 1} taps)", out)
+                self.assertEqual(ElementTree.parse(svg).getroot().tag, "{http://www.w3.org/2000/svg}svg")
+
+
 class Reading(unittest.TestCase):
     def test_fields_as_the_program_writes_them(self):
         # The script's own functions, loaded without running its command line.
@@ -279,6 +368,160 @@ class Reading(unittest.TestCase):
             self.assertIsNone(parse_real(text), text)
 
 
+def export(directory, name, fs, m, l, alpha, fmt, *options):
+    """Runs rrc export into directory/name; gives the path."""
+    path = os.path.join(directory, name)
+    run = subprocess.run([RRC, "export", "--fs", str(fs), "-m", str(m), "-l", str(l), "--alpha", str(alpha),
+                          "--format", fmt, "-o", path, *options], capture_output=True, text=True, check=False)
+    assert run.returncode == 0, run.stderr
+    return path
+
+
+def figure_values(stdout):
+    """The figure lines, without the lines that say where M, L, FS and ALPHA
+    came from and without the image's name."""
+    return [line for line in stdout.splitlines() if line.split(":")[0] not in ("M", "L", "FS", "ALPHA", "image")]
+
+
+@unittest.skipIf(len(sys.argv) < 5, "no native rrc")
+class Exports(unittest.TestCase):
+    """rrcplot on rrc export's files: the same figures as from the dialogue's
+    files of the same design, the quantised taps drawn beside the float ones."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.dir = cls.scratch.name
+        os.environ["MPLCONFIGDIR"] = cls.dir
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_every_readable_export_gives_the_figures_of_the_dialogue_files(self):
+        for values in ((2400, 4, 8, 0.25), (1234.567, 3, 5, 0), (9600, 1, 1, 0.35)):
+            fs, m, _, alpha = values
+            status, out, err = rrcplot(*design(self.dir, *values), "-o", os.path.join(self.dir, "d.png"))
+            self.assertEqual(status, 0, err)
+            expected = figure_values(out)
+            cases = [("a.csv", "csv", ()), ("a.json", "json", ()), ("p.csv", "csv", ("--layout", "polyphase")),
+                     ("p.json", "json", ("--layout", "polyphase", "--bits", "12")), ("q.csv", "csv", ("--bits", "16")),
+                     ("a.npy", "npy", ())]
+            for name, fmt, options in cases:
+                with self.subTest(values=values, export=name, options=options):
+                    path = export(self.dir, name, *values, fmt, *options)
+                    extra = ("-m", str(m), "--fs", str(fs)) if fmt == "npy" else ()
+                    status, out, err = rrcplot(path, *extra, "-o", os.path.join(self.dir, "e.svg"))
+                    self.assertEqual((status, err), (0, ""))
+                    got = figure_values(out)
+                    quantised = [line for line in got if line.startswith("quantised: ")]
+                    self.assertEqual([line for line in got if line not in quantised], expected)
+                    self.assertEqual(len(quantised), 1 if "--bits" in options else 0)
+                    found = figures(out)
+                    self.assertEqual((found["M"], found["FS"]), (str(m), f"{fs:.7g}"))
+                    self.assertEqual(found["ALPHA"], f"{alpha:g}")
+
+    def test_quantised_taps_are_drawn_beside_the_float_ones(self):
+        path = export(self.dir, "q8.json", 2400, 4, 8, 0.25, "json", "--bits", "8", "--rounding", "floor")
+        svg = os.path.join(self.dir, "q8.svg")
+        # The SVG's text as text, not as paths, to be read back.
+        with open(os.path.join(self.dir, "matplotlibrc"), "w", encoding="utf-8") as stream:
+            stream.write("svg.fonttype: none\n")
+        try:
+            status, out, err = rrcplot(path, "-o", svg)
+        finally:
+            os.remove(os.path.join(self.dir, "matplotlibrc"))
+        self.assertEqual(status, 0, err)
+        with open(path, encoding="utf-8") as stream:
+            written = json.load(stream)
+        frac = written["quantisation"]["frac"]
+        error = max(abs(q - g * 2.0 ** frac) for q, g in zip(written["q"], written["g"]))
+        line = [line for line in out.splitlines() if line.startswith("quantised: ")][0]
+        self.assertTrue(line.startswith(f"quantised: B = 8, F = {frac}, rounding = floor; largest |q - g 2^F| = "), line)
+        self.assertAlmostEqual(float(line.rsplit("= ", 1)[1].split()[0]), error, places=5)
+        self.assertLess(error, 1.0)  # floor: below one LSB
+        text = "".join(ElementTree.parse(svg).getroot().itertext())
+        # The legend names them in the taps' panel and both magnitude panels.
+        self.assertEqual(text.count(f"q 2^-F (8 bits, F = {frac})"), 3)
+
+    def test_pdf_output_is_a_pdf_and_the_same_at_every_run(self):
+        path = export(self.dir, "t.csv", 2400, 4, 8, 0.25, "csv")
+        images = []
+        for run in range(2):
+            pdf = os.path.join(self.dir, f"t{run}.pdf")
+            status, out, err = rrcplot(path, "-o", pdf)
+            self.assertEqual(status, 0, err)
+            self.assertTrue(out.endswith(f"image: {pdf}\n"))
+            with open(pdf, "rb") as stream:
+                images.append(stream.read())
+        self.assertTrue(images[0].startswith(b"%PDF-"))
+        self.assertEqual(images[0], images[1])
+
+    def test_refusals(self):
+        csv_path = export(self.dir, "r.csv", 2400, 4, 8, 0.25, "csv")
+        npy_path = export(self.dir, "r.npy", 2400, 4, 8, 0.25, "npy")
+        list_path, response_path = design(self.dir, 2400, 4, 8, 0.25, stem="r")
+        with open(csv_path, encoding="utf-8") as stream:
+            lines = stream.read().splitlines(keepends=True)
+
+        def written(name, text):
+            path = os.path.join(self.dir, name)
+            with open(path, "w", encoding="utf-8") as stream:
+                stream.write(text)
+            return path
+
+        header = next(i for i, line in enumerate(lines) if not line.startswith("#"))
+        cases = [
+            ((npy_path,), 2, "an npy export holds the taps alone: give -m and --fs"),
+            ((npy_path, "-m", "4"), 2, "give -m and --fs"),
+            ((list_path, response_path, "-m", "4"), 2, "-m is for an npy export only"),
+            ((list_path,), 2, "one file is an export, named .csv, .json or .npy"),
+            ((csv_path, list_path, response_path), 2, "3 files"),
+            ((npy_path, "-m", "0", "--fs", "2400"), 2, "-m must lie within [1, 512]"),
+            ((csv_path, "-o", "x.jpg"), 2, "the image must end in .png, .svg or .pdf"),
+            ((npy_path, "-m", "5", "--fs", "2400"), 1, "65 taps at M = 5 are not 2*M*L+1"),
+            ((written("short.csv", "".join(lines[:header + 1] + lines[header + 2:-1])),), 1,
+             "63 taps, but the stamp's M = 4 and L = 8 give 65"),
+            ((written("bad.csv", "".join(lines[:header + 3] + ["1,0.5,abc\n"] + lines[header + 4:])),), 1,
+             f"line {header + 4}: g = \"abc\" is not a number"),
+            ((written("few.csv", "".join(lines[:header + 2] + ["1,0.5\n"] + lines[header + 3:])),), 1,
+             f"line {header + 3}: 2 fields, the header has 3"),
+            ((written("nostamp.csv", "".join(lines[header:])),), 1, "the stamp has no line"),
+            ((written("bad.json", "{"),), 1, "not JSON"),
+            ((written("list.json", "[1, 2]"),), 1, "not an export of rrc export"),
+            ((written("big.json", " " * 128513),), 1, "128513 bytes, more than the 128512"),
+            ((written("bad.npy", "not numpy"),), 1, "not a NumPy file"),
+        ]
+        for arguments, expected_status, message in cases:
+            with self.subTest(arguments=arguments):
+                status, out, err = rrcplot(*arguments)
+                self.assertEqual((status, out), (expected_status, ""), err)
+                self.assertIn(message, err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertTrue(err.startswith("rrcplot: "), err)
+
+    def test_the_largest_exports_fit_the_cap(self):
+        cap = runpy.run_path(RRCPLOT, run_name="rrcplot_module")["LARGEST_FILE"]["export"]
+        largest = 0
+        for m, l in ((512, 1), (16, 32), (1, 512)):
+            for fmt, options in (("json", ("--layout", "polyphase", "--bits", "32", "--frac", "0", "--overflow",
+                                            "saturate")),
+                                 ("csv", ("--layout", "polyphase", "--bits", "32")), ("json", ("--bits", "32"))):
+                path = export(self.dir, f"big_{m}.{fmt}", "1e-30", m, l, "1.17549435e-38", fmt, *options)
+                size = os.path.getsize(path)
+                largest = max(largest, size)
+                self.assertLessEqual(size, cap, (m, l, fmt, options))
+        self.assertGreater(largest, cap // 2)
+
+
+class Version(unittest.TestCase):
+    def test_version(self):
+        status, out, err = rrcplot("--version")
+        self.assertEqual((status, out, err), (0, f"rrcplot {VERSION}\n", ""))
+
+
 if __name__ == "__main__":
     RRCDESIGN, RRCPLOT = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    VERSION = sys.argv[3]
+    RRC = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <cfloat>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "design/design.h"
+#include "design/figures.h"
+#include "design/figures_text.h"
 #include "tests/support/program_fp_mode.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogue/shaped_records.h"
+#include "dialogue/record_pipeline.h"
 #include "textio/format_program.h"
 #include "textio/output.h"
 #include "textio/record_buffer.h"

@@ -1,5 +1,5 @@
-// The response phase on one thread and on two writes the same records: the
-// worker only computes levels, the program's thread writes them in order.
+// The response file on one thread and on two has the same records: the
+// worker only shapes them, the program's thread writes them in order.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "design/pulse_math.h"
-#include "dialogue/response_phase.h"
+#include "dialogue/phases.h"
 #include "platform/platform.h"
 #include "run_in_child.h"
 #include "textio/units.h"
@@ -31,7 +31,8 @@ std::string response_file(float FS, std::int32_t M, std::int32_t L, float ALPHA,
             const double T = static_cast<double>(1.0f / FS);
             static design::TapTable g;
             design::compute_taps(T, M, M * L, ALPHA, g);
-            dialogue::write_response_threads(FS, T, M, M * L, g, threads);
+            dialogue::start_records(FS, T, M, M * L, g, threads);
+            dialogue::write_response();
         },
         0);
     std::ifstream in(path, std::ios::binary);

@@ -11,26 +11,42 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.h"
 #include "design/choices.h"
 #include "design/design.h"
 #include "design/design_values.h"
+#include "design/export/export.h"
+#include "design/export/quantise.h"
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/files.h"
+#include "design/shortest_decimal.h"
 
 #define RRC_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
 namespace {
 
-enum Text { list_text, subfilters_text, response_text, figures_json_text, figures_text_text, message_text, text_count };
+enum Text {
+    list_text, subfilters_text, response_text, figures_json_text, figures_text_text, message_text,
+    export_text, export_note_text, text_count
+};
 enum Status { designed = 0, refused = 1, out_of_memory = 2 };
 // The four values, then the three choices (an empty text: not given, the
 // default).
 enum Field { fs_field, m_field, l_field, alpha_field, window_field, shape_field, normalise_field, field_count };
 
+// The export's options as text, as rrc export takes them: --format,
+// --layout, --bits (empty: full precision), --frac (empty: the largest that
+// fits), --rounding, --overflow, --name.
+enum ExportOption { format_option, layout_option, bits_option, frac_option, rounding_option, overflow_option,
+                    name_option, export_option_count };
+
 struct Session {
     std::string input[field_count];
+    std::string export_input[export_option_count];
     std::unique_ptr<design::Design> design;
+    design::Values values;  // the design's values as read, for the export's stamp
+    bool named = false;     // a choice was given: the stamp names the choices
     design::FileBytes file[3];  // list, subfilters, response
     std::string text[text_count];  // the figures and the message
     int refused_field = fs_field;
@@ -106,6 +122,8 @@ RRC_EXPORT(rrc_design) int rrc_design() {
     }
     s->text[figures_json_text] = design::figures_json(figures, named ? &choices : nullptr);
     s->text[figures_text_text] = design::figures_text(figures, named ? &choices : nullptr);
+    s->values = values;
+    s->named = named;
     return designed;
 }
 
@@ -139,3 +157,121 @@ RRC_EXPORT(rrc_times) const double* rrc_times() { return last() ? last()->times(
 RRC_EXPORT(rrc_point_count) int rrc_point_count() { return last() ? last()->point_count : 0; }
 RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency.data() : nullptr; }
 RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level.data() : nullptr; }
+
+// The buffer for the text of export option `which` (enum ExportOption), of
+// `length` bytes; null when there is no memory.
+RRC_EXPORT(rrc_export_input) char* rrc_export_input(int which, int length) {
+    Session* s = the_session();
+    if (s == nullptr || which < 0 || which >= export_option_count || length < 0) return nullptr;
+    s->export_input[which].resize(static_cast<std::size_t>(length));
+    return s->export_input[which].data();
+}
+
+namespace {
+
+namespace ex = design::exports;
+
+// The options read as rrc export reads them, with its messages; none when
+// they are accepted. The page offers only names from its lists, so an
+// unknown name is a fault of the page, said as such.
+std::optional<std::string> read_export_options(const Session& s, ex::Format* format, ex::Layout* layout,
+                                               std::optional<ex::QuantiseRequest>* request) {
+    const std::string* in = s.export_input;
+    const auto named_format = ex::format_from_name(in[format_option]);
+    if (!named_format) return "--format: no such format '" + in[format_option] + "'";
+    const auto named_layout = ex::layout_from_name(in[layout_option]);
+    if (!named_layout) return "--layout: no such layout '" + in[layout_option] + "'";
+    *format = *named_format;
+    *layout = *named_layout;
+    request->reset();
+    if (in[bits_option].empty()) {
+        if (!in[frac_option].empty()) return "--frac: needs --bits";
+        return std::nullopt;
+    }
+    ex::QuantiseRequest q;
+    std::int32_t bits = 0;
+    if (auto reason = design::read_integer(in[bits_option], &bits)) return "--bits: " + *reason;
+    if (bits < ex::min_bits || bits > ex::max_bits) return "--bits: B must lie within [2, 32]";
+    q.bits = bits;
+    if (!in[frac_option].empty()) {
+        std::int32_t frac = 0;
+        if (auto reason = design::read_integer(in[frac_option], &frac)) return "--frac: " + *reason;
+        if (frac < 0 || frac > ex::max_frac) return "--frac: F must lie within [0, 62]";
+        q.frac = frac;
+    }
+    const auto rounding = ex::rounding_from_name(in[rounding_option]);
+    if (!rounding) return "--rounding: no such rounding '" + in[rounding_option] + "'";
+    const auto overflow = ex::overflow_from_name(in[overflow_option]);
+    if (!overflow) return "--overflow: no such rule '" + in[overflow_option] + "'";
+    q.rounding = *rounding;
+    q.overflow = *overflow;
+    *request = q;
+    return std::nullopt;
+}
+
+// rrc export's words for the first tap that does not fit.
+std::string overflow_message(const ex::QuantiseOverflow& overflow, std::int32_t n, int bits) {
+    const std::int64_t half = std::int64_t{1} << (bits - 1);
+    return "tap k = " + std::to_string(static_cast<std::int64_t>(overflow.position) - n) +
+           ": g = " + design::shortest_decimal(overflow.g) + " rounds to " +
+           std::to_string(static_cast<std::int64_t>(overflow.rounded)) + " at F = " + std::to_string(overflow.frac) +
+           ", outside the " + std::to_string(bits) + "-bit range [" + std::to_string(-half) + ", " +
+           std::to_string(half - 1) + "] (--overflow saturate clamps it)";
+}
+
+}  // namespace
+
+// The last design's taps in one export format, byte for byte what
+// `rrc export` writes for the same values and options (text 6); text 7 is
+// what rrc export says after writing them (the taps clamped), if anything.
+// 0: written; 1: refused (text 5 says why: an option, the combination, the
+// name, or a tap that overflows); 2: out of memory; 3: no design.
+RRC_EXPORT(rrc_export) int rrc_export() {
+    Session* s = session;
+    if (s == nullptr || !s->design) return 3;
+    s->text[export_text].clear();
+    s->text[export_note_text].clear();
+    s->text[message_text].clear();
+    ex::Format format = ex::Format::csv;
+    ex::Layout layout = ex::Layout::direct;
+    std::optional<ex::QuantiseRequest> request;
+    if (auto refusal = read_export_options(*s, &format, &layout, &request)) {
+        s->text[message_text] = *refusal;
+        return refused;
+    }
+    if (auto refusal = ex::combination_refusal(format, layout, request.has_value())) {
+        s->text[message_text] = "--format: " + *refusal;
+        return refused;
+    }
+    const std::string& name = s->export_input[name_option];
+    if (auto refusal = ex::name_refusal(name, format)) {
+        s->text[message_text] = "--name: " + *refusal;
+        return refused;
+    }
+    const design::Design& d = *s->design;
+    std::optional<ex::Quantised> quantised;
+    if (request) {
+        ex::QuantiseOutcome outcome = ex::quantise(d.taps(), *request);
+        if (!outcome.quantised) {
+            s->text[message_text] = overflow_message(outcome.overflow, d.parameters.N, request->bits);
+            return refused;
+        }
+        quantised = std::move(outcome.quantised);
+    }
+    ex::ExportRequest out;
+    out.design = s->values;
+    out.taps = d.taps();
+    out.t = d.times();
+    out.quantised = quantised ? &*quantised : nullptr;
+    out.choices = s->named ? &d.choices : nullptr;
+    out.format = format;
+    out.layout = layout;
+    out.name = name;
+    out.generator = "rrc " RRCDESIGN_VERSION;
+    s->text[export_text] = ex::write_export(out);
+    if (quantised && quantised->overflow == ex::Overflow::saturate) {
+        s->text[export_note_text] = std::to_string(quantised->clamped) + (quantised->clamped == 1 ? " tap" : " taps") +
+                                    " clamped to the " + std::to_string(quantised->bits) + "-bit range";
+    }
+    return designed;
+}

@@ -1,11 +1,27 @@
-// The page: reads the four values, designs through the WebAssembly module,
-// draws the responses, fills the figures table and offers the three files.
+// The page: reads the four values, has the design worker (design_worker.js)
+// design them off the main thread, draws the responses and the eye, fills
+// the figures table and offers the three files and every export format.
 //
 // Hooks for tests (part of the page's contract): the ids fs, m, l, alpha,
-// design and figures, and window.rrc with ready, files() and figures().
+// design and figures, the export controls bits, frac, rounding, overflow,
+// layout and name, and window.rrc with ready, settled(), files() and
+// figures().
 import { drawPlot } from './plot.js';
-import { FIELDS, RrcModule, bytesToString } from './rrc_module.js';
-import { wasiImports } from './wasi_shim.js';
+import { FIELDS, FORMATS, bytesToString } from './rrc_module.js';
+
+// The file each export format is offered as, from the identifier.
+const EXPORT_FILES = {
+  csv: (name) => `${name}.csv`,
+  json: (name) => `${name}.json`,
+  npy: (name) => `${name}.npy`,
+  c: (name) => `${name}.h`,
+  coe: (name) => `${name}.coe`,
+  mif: (name) => `${name}.mif`,
+  vhdl: (name) => `${name}_pkg.vhd`,
+  sv: (name) => `${name}_pkg.sv`,
+  hex: (name) => `${name}.hex`,
+};
+const EXPORT_CONTROLS = ['bits', 'frac', 'rounding', 'overflow', 'layout', 'name'];
 
 const FILE_NAMES = { list: 'rrc_list.txt', subfilters: 'rrc_subfilters.txt', response: 'rrc_response.txt' };
 const FILE_TITLES = {
@@ -14,26 +30,28 @@ const FILE_TITLES = {
   response: 'frequency response',
 };
 
-let module = null;
 let shown = null;         // the design on the page, or null while the values are refused
 let zoomToBand = false;
 let downloadUrls = [];
+let exportUrls = [];
 
 const input = (name) => document.getElementById(name);
 const errorOf = (name) => document.getElementById(`${name}-error`);
 
-async function loadModule() {
-  const response = await fetch(new URL('rrc.wasm', import.meta.url));
-  if (!response.ok) throw new Error(`rrc.wasm: ${response.status} ${response.statusText}`);
-  const compiled = await WebAssembly.compile(await response.arrayBuffer());
-  const wasi = wasiImports(compiled);
-  const instance = await WebAssembly.instantiate(compiled, wasi.imports);
-  wasi.start(instance);
-  return new RrcModule(instance);
-}
-
 function formValues() {
   return Object.fromEntries(FIELDS.map((name) => [name, input(name).value.trim()]));
+}
+
+// The export options as rrc export takes them: bits and frac empty when not
+// given, and the options that need --bits left out without it.
+function exportOptions() {
+  const options = Object.fromEntries(EXPORT_CONTROLS.map((name) => [name, input(name).value]));
+  if (options.bits === '') {
+    options.frac = '';
+    options.rounding = 'nearest-even';
+    options.overflow = 'error';
+  }
+  return options;
 }
 
 function showRefusal(field, message) {
@@ -64,19 +82,73 @@ function setDownloads(design) {
   }
 }
 
+function setExports(design, exports) {
+  for (const url of exportUrls) URL.revokeObjectURL(url);
+  exportUrls = [];
+  const list = document.getElementById('exports');
+  list.replaceChildren();
+  const message = document.getElementById('export-message');
+  const nameError = errorOf('name');
+  message.textContent = '';
+  nameError.textContent = '';
+  input('name').setAttribute('aria-invalid', 'false');
+  if (!design) return;
+  const name = input('name').value;
+  // A refused identifier refuses every format that the options allow.
+  const nameRefusal = FORMATS.map((format) => exports[format].refused).find((r) => r?.startsWith('--name: '));
+  if (nameRefusal) {
+    nameError.textContent = nameRefusal.slice('--name: '.length);
+    input('name').setAttribute('aria-invalid', 'true');
+    return;
+  }
+  const notes = new Set();
+  for (const format of FORMATS) {
+    const item = document.createElement('li');
+    const answer = exports[format];
+    if (answer.refused) {
+      item.className = 'refused';
+      const reason = document.createElement('span');
+      reason.className = 'reason';
+      // rrc export's reason, without the option it names there.
+      reason.textContent = answer.refused.replace(/^--format: /, '');
+      item.id = `export-${format}`;
+      item.append(`${format}: `, reason);
+    } else {
+      const url = URL.createObjectURL(new Blob([answer.bytes],
+        { type: format === 'npy' ? 'application/octet-stream' : 'text/plain' }));
+      exportUrls.push(url);
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = EXPORT_FILES[format](name);
+      link.id = `export-${format}`;
+      link.dataset.format = format;
+      link.textContent = link.download;
+      item.append(link, ` (${format}, ${answer.bytes.length} bytes)`);
+      if (answer.note) notes.add(answer.note);
+    }
+    list.append(item);
+  }
+  message.textContent = [...notes].join('; ');
+}
+
+// A line of the figures text: the name, padded with blanks to a column at
+// least two past the longest name, then the value. Names hold single blanks
+// only, so the first run of two or more ends the name.
+const FIGURE_LINE = /^(\S.*?) {2,}(\S.*)$/;
+
 function setFigures(design) {
   const body = document.querySelector('#figures tbody');
   body.replaceChildren();
   if (!design) return;
   for (const line of design.figuresText.split('\n')) {
-    const at = line.indexOf(':');
-    if (at < 0) continue;
+    if (line === '') continue;
+    const parts = FIGURE_LINE.exec(line) ?? [line, line, ''];
     const row = document.createElement('tr');
     const name = document.createElement('th');
     name.scope = 'row';
-    name.textContent = line.slice(0, at);
+    name.textContent = parts[1];
     const value = document.createElement('td');
-    value.textContent = line.slice(at + 1).trim();
+    value.textContent = parts[2];
     row.append(name, value);
     body.append(row);
   }
@@ -85,10 +157,16 @@ function setFigures(design) {
 function bandEdges(design) {
   const half = design.FS / 2;
   return [
-    { x: (1 - design.ALPHA) * half, label: '(1−α)·FS/2', row: 0 },
-    { x: half, label: 'FS/2', row: 1 },
-    { x: (1 + design.ALPHA) * half, label: '(1+α)·FS/2', row: 2 },
+    { x: (1 - design.ALPHA) * half, label: '(1−α)·FS/2' },
+    { x: half, label: 'FS/2' },
+    { x: (1 + design.ALPHA) * half, label: '(1+α)·FS/2' },
   ];
+}
+
+// The -3 dB frequency of the figures, or null when the design has none.
+function minus3db(design) {
+  const f = design.figuresJson ? JSON.parse(design.figuresJson).minus3db_frequency : null;
+  return typeof f === 'number' ? f : null;
 }
 
 function drawImpulse(design) {
@@ -123,23 +201,49 @@ function drawMagnitude(design) {
   const floor = zoomToBand ? -60 : -140;
   const y0 = Math.max(floor, Math.floor(low / 10) * 10);
   const y1 = Math.max(5, Math.ceil(high / 5) * 5);
+  const edges = bandEdges(design);
+  const minus3 = minus3db(design);
   drawPlot(document.getElementById('magnitude'), {
     series: [{ x: frequencies, y: levels, kind: 'trace' }],
     range: { x: [0, x1], y: [y0, y1] },
     xLabel: 'f (same unit as FS)',
     yLabel: 'level (dB)',
-    marks: bandEdges(design),
+    marks: minus3 === null ? edges
+      : [...edges, { x: minus3, label: '−3 dB', className: 'minus3db-line' }],
+    dots: minus3 === null ? [] : [{ x: minus3, y: -3, className: 'minus3db' }],
   });
 }
 
-function show(design) {
-  shown = design;
-  document.getElementById('results').hidden = !design;
-  setDownloads(design);
-  setFigures(design);
-  if (!design) return;
-  drawImpulse(design);
-  drawMagnitude(design);
+function drawEye(eye) {
+  let low = 0;
+  let high = 0;
+  for (const v of eye.y) {
+    if (Number.isNaN(v)) continue;
+    low = Math.min(low, v);
+    high = Math.max(high, v);
+  }
+  const pad = (high - low) * 0.05 || 1;
+  drawPlot(document.getElementById('eye'), {
+    series: [{ x: eye.x, y: eye.y, kind: 'trace', className: 'eye-trace' }],
+    range: { x: [-1, 1], y: [low - pad, high + pad] },
+    xLabel: 't (symbol periods, 0 at the sampling instant)',
+    yLabel: 'matched-filter output',
+  });
+}
+
+let eyeShown = null;
+
+function show(result) {
+  shown = result ? result.design : null;
+  eyeShown = result ? result.eye : null;
+  document.getElementById('results').hidden = !shown;
+  setDownloads(shown);
+  setExports(shown, result ? result.exports : null);
+  setFigures(shown);
+  if (!shown) return;
+  drawImpulse(shown);
+  drawEye(eyeShown);
+  drawMagnitude(shown);
 }
 
 function keepInUrl(values) {
@@ -148,28 +252,67 @@ function keepInUrl(values) {
   window.history.replaceState(null, '', url);
 }
 
-function designFromForm() {
-  if (!module) return;
-  const values = formValues();
-  const started = performance.now();
-  const result = module.design(values);
-  if (result.refused) {
+// The worker answers one request at a time. While one is out, edits only
+// mark the form as changed; the next request, with the values then in the
+// form, goes when the answer comes. So the answers never queue up behind
+// typing, and the last answer is that of the form as it stands.
+const worker = new Worker(new URL('design_worker.js', import.meta.url), { type: 'module' });
+let requestId = 0;
+let inFlight = null;      // {id, values} of the request out, or null
+let changed = false;      // the form changed since the request out was made
+let waiting = [];         // settled() callers
+let firstAnswer;
+const answered = new Promise((resolve) => { firstAnswer = resolve; });
+
+function request() {
+  if (inFlight) {
+    changed = true;
+    return;
+  }
+  changed = false;
+  inFlight = { id: ++requestId, values: formValues(), started: performance.now() };
+  worker.postMessage({ id: inFlight.id, values: inFlight.values, exportOptions: exportOptions() });
+}
+
+function settle() {
+  if (inFlight || changed) return;
+  const callers = waiting;
+  waiting = [];
+  for (const resolve of callers) resolve();
+}
+
+worker.onmessage = (event) => {
+  const { id, result, error } = event.data;
+  if (!inFlight || id !== inFlight.id) return;
+  const { values, started } = inFlight;
+  inFlight = null;
+  if (error) {
+    show(null);
+    document.getElementById('status').textContent = `The design failed: ${error}`;
+  } else if (result.refused) {
     showRefusal(result.refused.field, result.refused.message);
     show(null);
     document.getElementById('status').textContent = 'No design: correct the value marked.';
-    return;
+  } else {
+    showRefusal(null, '');
+    const drawing = performance.now();
+    show(result);
+    const drawn = performance.now();
+    keepInUrl(values);
+    const d = result.design;
+    window.rrc.timing = { design: d.timing.design, eye: d.timing.eye, draw: drawn - drawing, answer: drawing - started };
+    document.getElementById('status').textContent =
+      `${d.taps.length} taps, ${d.levels.length} response points: designed in ` +
+      `${d.timing.design.toFixed(1)} ms, drawn in ${(drawn - drawing).toFixed(1)} ms.`;
   }
-  showRefusal(null, '');
-  const designed = performance.now();
-  show(result.design);
-  const drawn = performance.now();
-  keepInUrl(values);
-  const d = result.design;
-  window.rrc.timing = { design: designed - started, draw: drawn - designed };
-  document.getElementById('status').textContent =
-    `${d.taps.length} taps, ${d.levels.length} response points: designed in ` +
-    `${(designed - started).toFixed(1)} ms, drawn in ${(drawn - designed).toFixed(1)} ms.`;
-}
+  firstAnswer();
+  if (changed) request();
+  else settle();
+};
+
+worker.onerror = (event) => {
+  document.getElementById('status').textContent = `The design module did not load: ${event.message}`;
+};
 
 function setZoom(band) {
   zoomToBand = band;
@@ -178,26 +321,37 @@ function setZoom(band) {
   if (shown) drawMagnitude(shown);
 }
 
+// B from 2 to 32 bits, or none (full precision); F from 0 to 62, or the
+// largest that fits. Rounding, overflow and F mean nothing without B.
+function fillExportControls() {
+  const option = (value, text) => Object.assign(document.createElement('option'), { value, textContent: text });
+  input('bits').append(option('', 'none (full precision)'));
+  for (let b = 2; b <= 32; b++) input('bits').append(option(String(b), String(b)));
+  input('frac').append(option('', 'largest that fits'));
+  for (let f = 0; f <= 62; f++) input('frac').append(option(String(f), String(f)));
+  const enable = () => {
+    const quantised = input('bits').value !== '';
+    for (const name of ['frac', 'rounding', 'overflow']) input(name).disabled = !quantised;
+  };
+  input('bits').addEventListener('change', enable);
+  enable();
+}
+
 function start() {
   const parameters = new URL(window.location.href).searchParams;
   for (const name of FIELDS) {
     if (parameters.has(name)) input(name).value = parameters.get(name);
   }
-  document.getElementById('values').addEventListener('submit', (event) => {
-    event.preventDefault();
-    designFromForm();
-  });
-  // Every edit designs again at the next frame: a refused value shows its
-  // error at once, and nothing stays on offer for download meanwhile.
-  let queued = false;
-  document.getElementById('values').addEventListener('input', () => {
-    if (queued) return;
-    queued = true;
-    requestAnimationFrame(() => {
-      queued = false;
-      designFromForm();
+  fillExportControls();
+  // Every edit designs again, in the worker; the page stays with the
+  // design shown until the answer comes.
+  for (const form of ['values', 'export-options']) {
+    document.getElementById(form).addEventListener('submit', (event) => {
+      event.preventDefault();
+      request();
     });
-  });
+    document.getElementById(form).addEventListener('input', request);
+  }
   // The plots are drawn at the size they are shown.
   let resizing = false;
   window.addEventListener('resize', () => {
@@ -207,6 +361,7 @@ function start() {
       resizing = false;
       if (!shown) return;
       drawImpulse(shown);
+      drawEye(eyeShown);
       drawMagnitude(shown);
     });
   });
@@ -226,19 +381,17 @@ window.rrc = {
   figures() {
     return shown && shown.figuresJson ? JSON.parse(shown.figuresJson) : null;
   },
+  // Resolves when the page shows the answer for the form as it stands.
+  settled() {
+    return new Promise((resolve) => {
+      waiting.push(resolve);
+      settle();
+    });
+  },
   timing: null,
-  ready: null,
+  // Resolves when the first answer is shown.
+  ready: answered,
 };
 
 start();
-window.rrc.ready = loadModule().then(
-  (loaded) => {
-    module = loaded;
-    document.getElementById('status').textContent = '';
-    designFromForm();
-  },
-  (error) => {
-    document.getElementById('status').textContent = `The design module did not load: ${error.message}`;
-    throw error;
-  },
-);
+request();

@@ -9,10 +9,22 @@ export const FIELDS = ['fs', 'm', 'l', 'alpha'];
 export const CHOICES = ['window', 'shape', 'normalise'];
 
 // Which text rrc_text gives (the numbering of web/module/exports.cpp).
-const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5 };
-const STATUS = { designed: 0, refused: 1, outOfMemory: 2 };
+const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5, export: 6, exportNote: 7 };
+const STATUS = { designed: 0, refused: 1, outOfMemory: 2, noDesign: 3 };
 
-// bytes as a string of the same length, one character per byte
+// The export's options, in the order of rrc_export_input; each is text as
+// rrc export takes it after its option (bits and frac empty when not given).
+export const EXPORT_OPTIONS = ['format', 'layout', 'bits', 'frac', 'rounding', 'overflow', 'name'];
+// The formats of rrc export, in its order.
+export const FORMATS = ['csv', 'json', 'npy', 'c', 'coe', 'mif', 'vhdl', 'sv', 'hex'];
+
+// The module's texts for people (its messages, which quote what was typed,
+// and the figures) are UTF-8.
+const utf8 = new TextDecoder('utf-8');
+export const bytesToText = (bytes) => utf8.decode(bytes);
+
+// bytes as a string of the same length, one character per byte: the files,
+// whose exact bytes the page offers
 export function bytesToString(bytes) {
   let text = '';
   for (let i = 0; i < bytes.length; i += 8192) {
@@ -36,6 +48,25 @@ export class RrcModule {
     return this.bytes(e.rrc_text(which), e.rrc_text_length(which));
   }
 
+  // The last design's taps in one format: options {format, layout, bits,
+  // frac, rounding, overflow, name} as text. Gives {bytes, note} (note: what
+  // rrc export says on standard error after writing, or '') or {refused}.
+  exportTaps(options) {
+    const e = this.exports;
+    const encoder = new TextEncoder();
+    EXPORT_OPTIONS.forEach((name, index) => {
+      const bytes = encoder.encode(String(options[name] ?? ''));
+      const pointer = e.rrc_export_input(index, bytes.length);
+      if (pointer === 0) throw new Error('the design module ran out of memory');
+      new Uint8Array(e.memory.buffer, pointer, bytes.length).set(bytes);
+    });
+    const status = e.rrc_export();
+    if (status === STATUS.outOfMemory) throw new Error('the design module ran out of memory');
+    if (status === STATUS.noDesign) throw new Error('no design to export');
+    if (status === STATUS.refused) return { refused: bytesToText(this.text(TEXT.message)) };
+    return { bytes: this.text(TEXT.export), note: bytesToText(this.text(TEXT.exportNote)) };
+  }
+
   // values: {fs, m, l, alpha} as the user typed them, and any of {window,
   // shape, normalise}. Gives
   //   {refused: {field, message}}, with field one of FIELDS or CHOICES, or
@@ -51,7 +82,7 @@ export class RrcModule {
     });
     const status = e.rrc_design();
     if (status === STATUS.outOfMemory) throw new Error('the design module ran out of memory');
-    const message = bytesToString(this.text(TEXT.message));
+    const message = bytesToText(this.text(TEXT.message));
     if (status === STATUS.refused) {
       return { refused: { field: [...FIELDS, ...CHOICES][e.rrc_refused_field()], message } };
     }
@@ -73,8 +104,8 @@ export class RrcModule {
           subfilters: this.text(TEXT.subfilters),
           response: this.text(TEXT.response),
         },
-        figuresJson: bytesToString(this.text(TEXT.figuresJson)),
-        figuresText: bytesToString(this.text(TEXT.figuresText)),
+        figuresJson: bytesToText(this.text(TEXT.figuresJson)),
+        figuresText: bytesToText(this.text(TEXT.figuresText)),
       },
     };
   }

@@ -20,6 +20,8 @@ export function wasiImports(module) {
   let memory = null;
   const view = () => new DataView(memory.buffer);
   const pending = { 1: '', 2: '' };
+  // UTF-8, kept across calls: a character may be split between two writes.
+  const decoders = { 1: new TextDecoder('utf-8'), 2: new TextDecoder('utf-8') };
 
   const known = {
     // Text to standard output or error goes to the console, line by line.
@@ -31,7 +33,7 @@ export function wasiImports(module) {
         const base = v.getUint32(iovs + 8 * i, true);
         const length = v.getUint32(iovs + 8 * i + 4, true);
         const bytes = new Uint8Array(memory.buffer, base, length);
-        pending[fd] += String.fromCharCode(...bytes);
+        pending[fd] += decoders[fd].decode(bytes, { stream: true });
         written += length;
       }
       const lines = pending[fd].split('\n');

@@ -1,5 +1,5 @@
 // The native build's answers for a design: the dialogue program's three
-// files, and `rrc figures --json`, each run in a temporary directory.
+// files (run in a temporary directory), and `rrc figures`.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -30,6 +30,22 @@ export function figuresJson(rrc, [fs, m, l, alpha], options = []) {
   return JSON.parse(run.stdout.toString('latin1'));
 }
 
+// `rrc figures` for the design: its lines for people, without their ends.
+export function figuresLines(rrc, [fs, m, l, alpha]) {
+  const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha]);
+  if (run.status !== 0) throw new Error(`rrc figures exited with ${run.status}: ${run.stderr}`);
+  const lines = run.stdout.toString('utf8').split('\n');
+  if (lines.pop() !== '') throw new Error('rrc figures: the last line has no end');
+  return lines;
+}
+
+// The line on which `rrc figures` refuses the design, decoded as UTF-8.
+export function figuresRefusal(rrc, [fs, m, l, alpha]) {
+  const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha]);
+  if (run.status !== 2) throw new Error(`rrc figures exited with ${run.status}, not 2`);
+  return run.stderr.toString('utf8').replace(/\n$/, '');
+}
+
 // Where two byte strings first differ, for a readable failure.
 export function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);
@@ -39,4 +55,18 @@ export function firstDifference(a, b) {
   const line = a.subarray ? Buffer.from(a.subarray(0, i)).toString('latin1').split('\n').length
                           : a.slice(0, i).split('\n').length;
   return `byte ${i} (line ${line}); lengths ${a.length} and ${b.length}`;
+}
+
+// `rrc export` for the design and the page's export options {format,
+// layout, bits, frac, rounding, overflow, name} (bits and frac '' when not
+// given): {status, stdout (a Buffer), stderr (text)}.
+export function exportNative(rrc, [fs, m, l, alpha], options) {
+  const args = ['export', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha, '--format', options.format,
+    '--layout', options.layout, '--name', options.name];
+  if (options.bits !== '') {
+    args.push('--bits', options.bits, '--rounding', options.rounding, '--overflow', options.overflow);
+    if (options.frac !== '') args.push('--frac', options.frac);
+  }
+  const run = spawnSync(rrc, args);
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString('utf8') };
 }

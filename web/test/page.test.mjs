@@ -1,6 +1,8 @@
 // The page in Debian's chromium, headless, driven by playwright-core: the
-// files and figures of five designs against the native build, a refused
-// value, the plots, a phone-sized window, and a screenshot.
+// files, the figures and the figures table of five designs against the
+// native build, the exports against rrc export, refused values (non-ASCII
+// ones too), the design in its worker, the plots, the eye and the labels
+// of the marks, a phone-sized window, and screenshots.
 //
 // RRC_SITE: the built site; RRCDESIGN: the native dialogue program; RRC:
 // the native rrc (its figures are compared when it exists); RRC_OUT: where
@@ -9,12 +11,13 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
 import { LARGEST, PAGE_DESIGNS, TYPICAL, label } from './designs.mjs';
-import { dialogueFiles, figuresJson, firstDifference } from './native.mjs';
+import { dialogueFiles, exportNative, figuresJson, figuresLines, figuresRefusal, firstDifference } from './native.mjs';
 
 const site = process.env.RRC_SITE;
 const rrcdesign = process.env.RRCDESIGN;
@@ -72,9 +75,20 @@ async function openDesign(values, viewport = { width: 1000, height: 900 }) {
   page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
   await page.goto(designUrl(values));
   await page.evaluate(() => window.rrc.ready);
-  await page.waitForFunction(() => window.rrc.files() !== null);
+  await page.evaluate(() => window.rrc.settled());
+  assert.notEqual(await page.evaluate(() => window.rrc.files()), null, label(values));
   page.problems = problems;
   return page;
+}
+
+// The page's download links under `selector`: their names and bytes (one
+// character per byte).
+function linkBytes(page, selector) {
+  return page.$$eval(selector, (links) => Promise.all(links.map(async (link) => ({
+    id: link.id,
+    name: link.download,
+    text: Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()), (b) => String.fromCharCode(b)).join(''),
+  }))));
 }
 
 test('five designs: the files equal the native bytes, the figures rrc figures --json', async (t) => {
@@ -102,12 +116,36 @@ test('five designs: the files equal the native bytes, the figures rrc figures --
   if (!rrc) t.diagnostic('figures not compared: no native rrc');
 });
 
+test('the figures table: one row per line of rrc figures, its name and its value', async (t) => {
+  if (!rrc) {
+    t.skip('no native rrc');
+    return;
+  }
+  for (const values of PAGE_DESIGNS) {
+    const page = await openDesign(values);
+    const rows = await page.$$eval('#figures tbody tr', (trs) => trs.map((tr) =>
+      Array.from(tr.cells, (cell) => ({ tag: cell.tagName, text: cell.textContent }))));
+    const lines = figuresLines(rrc, values);
+    assert.equal(rows.length, lines.length, `${label(values)}: ${rows.length} rows for ${lines.length} figures`);
+    rows.forEach((cells, i) => {
+      const where = `${label(values)}, row ${i + 1}`;
+      assert.deepEqual(cells.map((c) => c.tag), ['TH', 'TD'], where);
+      const [name, value] = cells.map((c) => c.text);
+      const line = lines[i];
+      // The line is the name, a run of blanks, and the value.
+      assert.ok(name.length > 0 && value.length > 0, `${where}: "${name}" "${value}"`);
+      assert.ok(line.startsWith(name) && line.endsWith(value), `${where}: "${name}" "${value}" from "${line}"`);
+      assert.match(line.slice(name.length, line.length - value.length), /^ {2,}$/, where);
+    });
+    assert.deepEqual(page.problems, []);
+    t.diagnostic(`${label(values)}: ${rows.length} figures, equal`);
+    await page.close();
+  }
+});
+
 test('the download links give the files\' bytes', async () => {
   const page = await openDesign(TYPICAL);
-  const downloads = await page.$$eval('a[download]', (links) => Promise.all(links.map(async (link) => ({
-    name: link.download,
-    text: Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()), (b) => String.fromCharCode(b)).join(''),
-  }))));
+  const downloads = await linkBytes(page, '#downloads a[download]');
   const expected = dialogueFiles(rrcdesign, TYPICAL);
   assert.deepEqual(downloads.map((d) => d.name), ['rrc_list.txt', 'rrc_subfilters.txt', 'rrc_response.txt']);
   assert.equal(downloads[0].text, expected.list.toString('latin1'));
@@ -143,8 +181,38 @@ test('a value typed from the keyboard: refused, then corrected', async () => {
     await page.click('#design');
     await page.waitForFunction(() => window.rrc.files() !== null);
     assert.equal(await error.textContent(), '');
-    assert.equal(await page.locator('a[download]').count(), 3);
+    assert.equal(await page.locator('#downloads a[download]').count(), 3);
   }
+  await page.close();
+});
+
+test('non-ASCII text in a value: the message quotes it as typed', async () => {
+  const page = await openDesign(TYPICAL);
+  // Two-, three- and four-byte UTF-8, in each field.
+  const cases = [
+    { field: 'fs', text: '２４００' },
+    { field: 'm', text: '4½' },
+    { field: 'l', text: '८' },
+    { field: 'alpha', text: 'α=0.25😀' },
+  ];
+  for (const { field, text } of cases) {
+    const good = await page.inputValue(`#${field}`);
+    await page.fill(`#${field}`, text);
+    await page.click('#design');
+    await page.waitForFunction(() => window.rrc.files() === null);
+    const message = await page.textContent(`#${field}-error`);
+    assert.ok(message.includes(`'${text}'`), `${field}: "${message}" does not quote '${text}'`);
+    if (rrc) {
+      const values = TYPICAL.slice();
+      values[['fs', 'm', 'l', 'alpha'].indexOf(field)] = text;
+      const option = { fs: '--fs', m: '-m', l: '-l', alpha: '--alpha' }[field];
+      assert.equal(`rrc: ${option}: ${message}`, figuresRefusal(rrc, values), field);
+    }
+    await page.fill(`#${field}`, good);
+    await page.click('#design');
+    await page.waitForFunction(() => window.rrc.files() !== null);
+  }
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
@@ -177,6 +245,7 @@ test('the plots are drawn, with the band edges, and zoom from the keyboard', asy
   // Up to 1.15 (1 + ALPHA) FS/2 = 1725 Hz: about 117 of the 326 points, one more each side.
   const zoomedSegments = await segments('#magnitude path.trace');
   assert.ok(zoomedSegments > 100 && zoomedSegments < 140, `${zoomedSegments} points in the zoom`);
+  await page.locator('#magnitude').screenshot({ path: join(out, 'page-magnitude-band.png') });
   await page.screenshot({ path: join(out, 'page-typical.png'), fullPage: true });
   await page.close();
 });
@@ -187,4 +256,196 @@ test('a phone-sized window: nothing wider than the screen', async () => {
   assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide in a ${widths[1]} px window`);
   await page.screenshot({ path: join(out, 'page-phone.png'), fullPage: true });
   await page.close();
+});
+
+// The export options a user sets on the page, as rrc export takes them.
+const EXPORT_DEFAULTS = { layout: 'direct', bits: '', frac: '', rounding: 'nearest-even', overflow: 'error', name: 'rrc_taps' };
+const EXPORT_CASES = [
+  { design: TYPICAL, options: {} },
+  { design: TYPICAL, options: { bits: '16' } },
+  // saturated: g(0) = 1.068 is 137 at F = 7, beyond 8 bits
+  { design: TYPICAL, options: { bits: '8', frac: '7', rounding: 'floor', overflow: 'saturate', name: 'fir_a' } },
+  // the same with the default rule: every integer format refused
+  { design: TYPICAL, options: { bits: '8', frac: '7', rounding: 'floor' } },
+  { design: ['2400.1', '3', '7', '1'], options: { bits: '12', rounding: 'toward-zero', layout: 'polyphase' } },
+  { design: ['9600', '1', '1', '0.35'], options: { layout: 'polyphase', bits: '32', frac: '30', rounding: 'nearest-away' } },
+];
+const FORMATS = ['csv', 'json', 'npy', 'c', 'coe', 'mif', 'vhdl', 'sv', 'hex'];
+
+async function setExportOptions(page, options) {
+  for (const name of ['bits', 'layout']) await page.selectOption(`#${name}`, options[name]);
+  if (options.bits !== '') {
+    for (const name of ['frac', 'rounding', 'overflow']) await page.selectOption(`#${name}`, options[name]);
+  }
+  await page.fill('#name', options.name);
+  await page.evaluate(() => window.rrc.settled());
+}
+
+test('every export format: the download is rrc export\'s bytes, a refusal rrc export\'s reason', async (t) => {
+  if (!rrc) {
+    t.skip('no native rrc');
+    return;
+  }
+  for (const { design, options: given } of EXPORT_CASES) {
+    const options = { ...EXPORT_DEFAULTS, ...given };
+    const page = await openDesign(design);
+    await setExportOptions(page, options);
+    const links = Object.fromEntries((await linkBytes(page, '#exports a[download]')).map((l) => [l.id, l]));
+    const notes = new Set();
+    let written = 0;
+    for (const format of FORMATS) {
+      const where = `${label(design)} ${JSON.stringify(given)} ${format}`;
+      const native = exportNative(rrc, design, { ...options, format });
+      const link = links[`export-${format}`];
+      if (native.status === 0) {
+        assert.ok(link, `${where}: no download`);
+        const difference = firstDifference(link.text, native.stdout.toString('latin1'));
+        assert.equal(difference, null, `${where}: differs at ${difference}`);
+        if (native.stderr) notes.add(native.stderr.replace(/^rrc: /, '').replace(/\n$/, ''));
+        written++;
+      } else {
+        assert.equal(link, undefined, `${where}: offered, but rrc export exits ${native.status}`);
+        const reason = await page.textContent(`#export-${format} .reason`);
+        const said = native.stderr.replace(/^rrc: (--format: )?/, '').replace(/\n$/, '');
+        assert.equal(reason, said, where);
+      }
+    }
+    assert.equal(await page.textContent('#export-message'), [...notes].join('; '));
+    assert.deepEqual(page.problems, []);
+    t.diagnostic(`${label(design)} ${JSON.stringify(given)}: ${written} formats equal, ${FORMATS.length - written} refused alike`);
+    await page.close();
+  }
+});
+
+test('export names: the files are named by the identifier, a bad one is refused at the field', async () => {
+  const page = await openDesign(TYPICAL);
+  await setExportOptions(page, { ...EXPORT_DEFAULTS, bits: '16', name: 'fir_a' });
+  const names = await page.$$eval('#exports a[download]', (links) => links.map((l) => l.download));
+  assert.deepEqual(names, ['fir_a.csv', 'fir_a.json', 'fir_a.h', 'fir_a.coe', 'fir_a.mif', 'fir_a_pkg.vhd',
+    'fir_a_pkg.sv', 'fir_a.hex']);
+  await page.screenshot({ path: join(out, 'page-exports.png'), fullPage: true });
+  for (const bad of ['2fir', 'fir__a', 'fir_', '']) {
+    await page.fill('#name', bad);
+    await page.evaluate(() => window.rrc.settled());
+    assert.ok((await page.textContent('#name-error')).length > 0, `"${bad}" is not refused`);
+    assert.equal(await page.getAttribute('#name', 'aria-invalid'), 'true');
+    assert.equal(await page.locator('#exports a[download]').count(), 0, `"${bad}": an export is offered`);
+    if (rrc) {
+      const native = exportNative(rrc, TYPICAL, { ...EXPORT_DEFAULTS, format: 'c', name: bad });
+      assert.equal(`rrc: --name: ${await page.textContent('#name-error')}\n`, native.stderr, bad);
+    }
+  }
+  await page.fill('#name', 'rrc_taps');
+  await page.evaluate(() => window.rrc.settled());
+  assert.equal(await page.textContent('#name-error'), '');
+  assert.equal(await page.locator('#exports a[download]').count(), 8);
+  await page.close();
+});
+
+test('the design runs in a worker: the main thread compiles no module, and fast typing ends on the form\'s design', async () => {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+  // Counts every module the main thread compiles or instantiates.
+  await page.addInitScript(() => {
+    window.mainThreadModules = 0;
+    for (const name of ['compile', 'instantiate', 'compileStreaming', 'instantiateStreaming']) {
+      const original = WebAssembly[name];
+      WebAssembly[name] = (...args) => {
+        window.mainThreadModules++;
+        return original.apply(WebAssembly, args);
+      };
+    }
+  });
+  await page.goto(designUrl(LARGEST));
+  await page.evaluate(() => window.rrc.ready);
+  await page.focus('#alpha');
+  await page.keyboard.press('Control+A');
+  // Each key designs the largest design again; none waits for the last.
+  await page.keyboard.type('0.3517', { delay: 0 });
+  await page.focus('#fs');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('1200', { delay: 0 });
+  await page.evaluate(() => window.rrc.settled());
+  assert.equal(await page.evaluate(() => window.mainThreadModules), 0);
+  const values = ['1200', '16', '32', '0.3517'];
+  assert.equal((await page.evaluate(() => window.rrc.files())).list, dialogueFiles(rrcdesign, values).list.toString('latin1'));
+  if (rrc) assert.deepEqual(await page.evaluate(() => window.rrc.figures()), figuresJson(rrc, values));
+  await page.close();
+});
+
+test('the eye of the matched pair: 400 traces over two symbol periods, at ±1 at the symbol instants', async (t) => {
+  for (const values of [TYPICAL, ['9600', '1', '1', '0.35'], ['1e-30', '1', '512', '0.25'], LARGEST]) {
+    const page = await openDesign(values);
+    const traces = await page.$eval('#eye path.eye-trace', (path) => path.getAttribute('d').split('M').slice(1).length);
+    assert.equal(traces, 400, label(values));
+    if (values === TYPICAL) await page.locator('#eye').screenshot({ path: join(out, 'page-eye.png') });
+    t.diagnostic(`${label(values)}: ${traces} traces`);
+    await page.close();
+  }
+});
+
+test('the eye\'s numbers: at the symbol instants the matched pair of a Nyquist pulse gives ±1', async () => {
+  const { eyeTraces } = await import(pathToFileURL(join(site, 'eye.js')).href);
+  const taps = dialogueTaps(TYPICAL);
+  const { x, y } = eyeTraces(taps, 4);
+  let instants = 0;
+  for (let i = 0; i < x.length; i++) {
+    // ISI peak -37 dB: every sample within 0.1 of ±1
+    if (x[i] === 0 || Math.abs(x[i]) === 1) {
+      assert.ok(Math.abs(Math.abs(y[i]) - 1) < 0.1, `t = ${x[i]}: ${y[i]}`);
+      instants++;
+    }
+  }
+  assert.equal(instants, 400 * 3);
+});
+
+// The taps of the dialogue's list file.
+function dialogueTaps(values) {
+  return dialogueFiles(rrcdesign, values).list.toString('latin1').trim().split('\n')
+    .map((line) => Number(line.trim().split(/\s+/)[1]));
+}
+
+test('the response marks: the -3 dB frequency of the figures, and labels that never overlap', async (t) => {
+  const boxesOf = (page) => page.$$eval('#magnitude text.mark-label', (texts) => texts.map((text) => {
+    const box = text.getBBox();
+    return { text: text.textContent, left: box.x, right: box.x + box.width, top: box.y, bottom: box.y + box.height };
+  }));
+  for (const viewport of [{ width: 1000, height: 900 }, { width: 360, height: 740 }]) {
+    for (const values of PAGE_DESIGNS) {
+      const page = await openDesign(values, viewport);
+      const minus3 = (await page.evaluate(() => window.rrc.figures())).minus3db_frequency;
+      for (const zoom of ['#zoom-all', '#zoom-band']) {
+        await page.click(zoom);
+        const where = `${label(values)}, ${viewport.width} px, ${zoom}`;
+        const dot = await page.$('#magnitude circle.minus3db');
+        if (dot) {
+          assert.equal(Number(await dot.getAttribute('data-x')), minus3, where);
+          assert.equal(Number(await dot.getAttribute('data-y')), -3, where);
+          const line = await page.$eval('#magnitude line.minus3db-line', (l) => [l.getAttribute('x1'), Number(l.dataset.x)]);
+          assert.deepEqual(line, [await dot.getAttribute('cx'), minus3], where);
+        }
+        const width = await page.$eval('#magnitude', (svg) => svg.viewBox.baseVal.width);
+        const boxes = await boxesOf(page);
+        assert.ok(boxes.some((b) => b.text === 'FS/2'), `${where}: no FS/2 label`);
+        // Nor, where the band is drawn wide enough, does a label cross the
+        // line of another mark (on a phone, or on the whole axis of a large
+        // M, the lines may stand closer than a label is wide).
+        if (zoom === '#zoom-all' || viewport.width < 1000) continue;
+        const lines = await page.$$eval('#magnitude line.edge, #magnitude line.minus3db-line',
+          (found) => found.map((line) => Number(line.getAttribute('x1'))));
+        for (const box of boxes) {
+          const crossed = lines.filter((x) => x > box.left + 1 && x < box.right - 1);
+          assert.deepEqual(crossed, [], `${where}: "${box.text}" crosses a line`);
+        }
+        for (const [i, a] of boxes.entries()) {
+          assert.ok(a.left >= 0 && a.right <= width, `${where}: "${a.text}" leaves the plot`);
+          for (const b of boxes.slice(i + 1)) {
+            const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            assert.ok(apart, `${where}: "${a.text}" and "${b.text}" overlap`);
+          }
+        }
+      }
+      t.diagnostic(`${label(values)}, ${viewport.width} px: labels apart`);
+      await page.close();
+    }
+  }
 });
