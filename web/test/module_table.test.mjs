@@ -59,8 +59,9 @@ test('a refused value names its field and says why', () => {
   }
 });
 
-// One design with each choice: the taps and the figures are native rrc's,
-// bit for bit (the figures' JSON names the choices only when one is given).
+// One design with each choice: the taps, the figures and the export are
+// native rrc's, bit for bit (the figures' JSON and the export's stamp name
+// the choices only when one is given).
 test('every choice gives native rrc\'s taps and figures', { skip: !rrc }, () => {
   const values = ['2400', '4', '8', '0.25'];
   const [fs, m, l, alpha] = values;
@@ -79,6 +80,10 @@ test('every choice gives native rrc\'s taps and figures', { skip: !rrc }, () => 
                                      ...option]);
     assert.equal(exported.status, 0, exported.stderr.toString());
     assert.deepEqual(Array.from(result.design.taps), JSON.parse(exported.stdout.toString()).g, option.join(' '));
+    // the export's bytes, its stamp naming the choices when one is given
+    const taps = module.exportTaps({ format: 'json', layout: 'direct', bits: '', frac: '', rounding: 'nearest-even',
+                                     overflow: 'error', name: 'rrc_taps' });
+    assert.equal(firstDifference(Buffer.from(taps.bytes), exported.stdout), null, `${option.join(' ')}: export`);
   }
   const refused = module.design({ fs, m, l, alpha, window: 'kaiser:-1' });
   assert.deepEqual(refused.refused, { field: 'window', message: 'the Kaiser beta must lie within [0, 50]' });
