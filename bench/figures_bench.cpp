@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     auto storage = std::make_unique<design::ScanStorage>();
     auto halves = std::make_unique<design::TapHalves>();
     const design::ResponseEvaluation response(g, t.p.T, t.p.M);
+    if (!storage->size_for(response.N()) || !halves->size_for(g.size())) return 1;
     const design::Scan scan = design::scan_response(response, *storage);
     const design::AccurateValue at0 = response.accurate(0.0), atop = response.accurate(top);
     const design::AccurateValue atpass = response.accurate((1 - alpha) * fs / 2), atstop = response.accurate((1 + alpha) * fs / 2);

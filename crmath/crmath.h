@@ -29,10 +29,11 @@ struct DoubleDouble {
     double lo = 0.0;
 };
 
-// sin and cos of the double-double x = hi + lo for |hi| <= 4096, each as a
+// sin and cos of the double-double x = hi + lo for |hi| <= 32768, each as a
 // pair within 2^-100 of the exact value relative to it (within 2^-126
-// absolute where the value is below 2^-26); NaN pairs beyond that range and
-// for NaN or infinite arguments. Not correctly rounded, but deterministic:
+// absolute where the value is below 2^-26) for |hi| <= 4096, within 2^-98
+// (2^-124 absolute) beyond; NaN pairs beyond that range and for NaN or
+// infinite arguments. Not correctly rounded, but deterministic:
 // the result depends only on the argument's bits, as above.
 void sin_cos_dd(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine);
 DoubleDouble sin_dd(DoubleDouble x);

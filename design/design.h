@@ -9,8 +9,14 @@
 //     if (!d || design::compute_design(values, *d) != design::Status::ok) ...
 //     d->taps()[k + d->parameters.N]                      // g(k), k = -N..N
 //
-// - A Design is a plain record of about 100 KB: keep it on the heap
-//   (new_design), not on a small stack.
+// With the designer's choices (choices.h), e.g. a Kaiser window:
+//     design::Choices choices;
+//     choices.window = design::Window::kaiser;
+//     choices.beta = 8.0;
+//     design::compute_design(values, choices, *d);
+//
+// - A Design is a plain record whose storage is sized by N = M*L <= 8192
+//   (about 100 KB for N = 512).
 // - Every number in it is computed by the code that writes the three files,
 //   so the files written from it have the dialogue program's bytes.
 // - The library keeps no process-wide state (designs may be computed on
@@ -27,6 +33,8 @@
 #include <span>
 #include <string_view>
 
+#include "design/choices.h"
+#include "design/storage.h"
 #include "design/tap_table.h"
 
 namespace design {
@@ -68,7 +76,7 @@ struct Refusal {
 // The values the library designs for (the dialogue program accepts more):
 //   - FS within [1e-30, 1e30] (beyond, the symbol period or the grid step
 //     would be subnormal and the bits would depend on the floating-point mode);
-//   - M >= 1, L >= 1 and M*L <= 512;
+//   - M >= 1, L >= 1 and M*L <= 8192 (longest_design);
 //   - 0 <= ALPHA <= 1, ALPHA not subnormal.
 // FS and ALPHA are checked as given, that is after their rounding to single
 // precision. NaN is refused. The first refused value, in the order FS, M,
@@ -80,37 +88,52 @@ std::string_view field_name(Field field);
 
 // ---- the design value ------------------------------------------------------
 
-// The largest design (M*L = 512): 1025 taps, M*(2L+1) <= 2*512 + 512
-// polyphase entries, 5*1025 + 1 response points.
-inline constexpr std::int32_t max_polyphase_entries = 2 * max_tap_index + max_tap_index;
+// The longest design the library makes: N = M*L <= 8192, 16385 taps (the
+// dialogue program keeps its own 512).
+inline constexpr std::int32_t longest_design = 8192;
+
+// The dialogue's largest design (M*L = 512) has 5*1025 + 1 response points.
 inline constexpr std::int32_t max_response_points = 5 * max_taps + 1;
 
+// g(-N..N) of a design, centred, in storage sized by N.
+struct CentredTaps {
+    Storage<double> value;  // g(k) at [N + k]
+    std::int32_t N = 0;
+
+    double& operator()(std::int32_t k) { return value[static_cast<std::size_t>(N + k)]; }
+    double operator()(std::int32_t k) const { return value[static_cast<std::size_t>(N + k)]; }
+    // g(0), from which the response's cosine sum reads g(1..N).
+    const double* centre() const { return value.data() + N; }
+    double* centre() { return value.data() + N; }
+};
+
+// Every array is sized by N: 2N+1 taps and times, M (2L+1) polyphase
+// entries, 5 (2N+1) + 1 response points.
 struct Design {
     Parameters parameters;
-    TapTable g;                                  // g(k), centred; zero outside -N..N
-    double time[max_taps];                       // t(k) at [k + N], in symbol periods
-    double polyphase_value[max_polyphase_entries];  // row i, column j at [i*(2L+1) + j]
-    std::int32_t point_count = 0;                // response points
-    float frequency[max_response_points];        // the grid, from 0 in steps of DF (single precision)
-    double level[max_response_points];           // dB relative to the first point, as written
+    Choices choices;
+    CentredTaps g;                        // g(k), k = -N..N
+    Storage<double> time;                // t(k) at [k + N], in symbol periods
+    Storage<double> polyphase_value;     // row i, column j at [i*(2L+1) + j]
+    std::int32_t point_count = 0;         // response points
+    Storage<float> frequency;             // the grid, from 0 in steps of DF (single precision)
+    Storage<double> level;                 // dB relative to the first point, as written
 
     std::int32_t tap_count() const { return 2 * parameters.N + 1; }
     // g(-N..N) and t(-N..N), in that order.
-    std::span<const double> taps() const {
-        return {g.value + max_tap_index - parameters.N, static_cast<std::size_t>(tap_count())};
-    }
-    std::span<const double> times() const { return {time, static_cast<std::size_t>(tap_count())}; }
+    std::span<const double> taps() const { return {g.value.data(), static_cast<std::size_t>(tap_count())}; }
+    std::span<const double> times() const { return {time.data(), static_cast<std::size_t>(tap_count())}; }
     // The polyphase value: M rows of 2L+1. Row i holds g(i - N + j*M) for
     // j = 0, 1, ... while the index stays within -N..N, then zeros; every
     // tap appears once, g(N) included (the subfilter file shows the first
     // 2L columns).
     std::int32_t polyphase_columns() const { return 2 * parameters.L + 1; }
     std::span<const double> polyphase_row(std::int32_t i) const {
-        return {polyphase_value + static_cast<std::size_t>(i) * static_cast<std::size_t>(polyphase_columns()),
+        return {polyphase_value.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(polyphase_columns()),
                 static_cast<std::size_t>(polyphase_columns())};
     }
-    std::span<const float> frequencies() const { return {frequency, static_cast<std::size_t>(point_count)}; }
-    std::span<const double> levels() const { return {level, static_cast<std::size_t>(point_count)}; }
+    std::span<const float> frequencies() const { return {frequency.data(), static_cast<std::size_t>(point_count)}; }
+    std::span<const double> levels() const { return {level.data(), static_cast<std::size_t>(point_count)}; }
 };
 
 enum class Status {
@@ -123,14 +146,22 @@ enum class Status {
 // are undefined until compute_design fills it.
 std::unique_ptr<Design> new_design();
 
-// Checks the values and computes every part of the design into `out`.
-// Takes about 20 KB of heap for its working storage and a few KB of stack.
+// Checks the values and computes every part of the design into `out`,
+// with the dialogue's recipe. Takes about 20 KB of heap for its working
+// storage beside the design's own (about 100 KB for N = 512, 1.5 MB for
+// N = 8192) and a few KB of stack.
 Status compute_design(const Values& values, Design& out);
+
+// The same with the designer's choices (choices.h): refused as well when
+// check_choices refuses them. With the default choices every bit is
+// compute_design's.
+Status compute_design(const Values& values, const Choices& choices, Design& out);
 
 // A design of taps alone, for the figures: checks the values and computes
 // the parameters and the taps g (bit for bit compute_design's), nothing
 // else; time, polyphase_value and the response are left out (point_count
-// 0). No heap.
+// 0). No heap beyond the taps' own storage.
 Status compute_design_taps(const Values& values, Design& out);
+Status compute_design_taps(const Values& values, const Choices& choices, Design& out);
 
 }  // namespace design

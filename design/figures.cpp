@@ -3,12 +3,15 @@
 // band's highest level and the first null.
 #include "design/figures.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
 
 #include "design/double_double_math.h"
 #include "design/figures_sums.h"
+#include "design/pulse_isi.h"
 #include "design/response_evaluation.h"
 #include "design/response_scan.h"
 #include "design/response_search.h"
@@ -20,9 +23,15 @@ namespace {
 // 10^(-3/20) to 2^-106: where the level is -3 dB.
 constexpr dd::Pair minus_3db_ratio{0.7079457843841379, 2.523759076873839e-19};
 
+// Working storage sized by N: too much for a small stack, so taken from
+// the heap once.
 struct Scratch {
     ScanStorage scan;
     TapHalves halves;
+
+    bool size_for(std::size_t taps) {
+        return scan.size_for((static_cast<std::int64_t>(taps) - 1) / 2) && halves.size_for(taps);
+    }
 };
 
 Figure present(double value) {
@@ -57,7 +66,7 @@ void intersymbol_interference(std::span<const double> taps, std::int32_t M, TapH
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out) {
     const std::unique_ptr<Scratch> scratch(new (std::nothrow) Scratch);
-    if (!scratch) return Status::out_of_memory;
+    if (!scratch || !scratch->size_for(taps.size())) return Status::out_of_memory;
     Figures figures;
     figures.FS = FS;
     figures.M = M;
@@ -124,7 +133,9 @@ Status compute_figures(std::span<const double> taps, float FS, double T, std::in
 
 Status compute_figures(const Design& design, Figures& out) {
     const Parameters& p = design.parameters;
-    return compute_figures(design.taps(), p.FS, p.T, p.M, p.L, p.ALPHA, out);
+    const Status status = compute_figures(design.taps(), p.FS, p.T, p.M, p.L, p.ALPHA, out);
+    if (status == Status::ok && design.choices.shape == Shape::full) pulse_intersymbol_interference(design.taps(), p.M, out);
+    return status;
 }
 
 }  // namespace design

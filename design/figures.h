@@ -52,16 +52,22 @@ struct Figures {
     // 10 log10(sum p(kM)^2 / p(0)^2).
     Figure isi_peak_db;
     Figure isi_total_db;
+    // For the full shape (a raised cosine, a Nyquist pulse by itself) the
+    // two figures above are the pulse's own samples g(kM) against g(0),
+    // not the matched pair's; then this is true.
+    bool isi_of_pulse = false;
 };
 
-// The figures of the taps g(-N..N) (taps.size() = 2N+1 <= max_taps, g(-N)
-// first) of the design (FS, T, M, L, ALPHA), where T is the design's symbol
-// period. Takes about 250 KB of working storage from the heap: ok, or
+// The figures of the taps g(-N..N) (taps.size() = 2N+1, N <= longest_design,
+// g(-N) first) of the design (FS, T, M, L, ALPHA), where T is the design's symbol
+// period. Takes working storage from the heap sized by N (about 250 KB for
+// 1025 taps, 3.8 MB for 16385): ok, or
 // out_of_memory (out unchanged).
 Status compute_figures(std::span<const double> taps, float FS, double T, std::int32_t M, std::int32_t L, float ALPHA,
                        Figures& out);
 
-// The same for a computed design.
+// The same for a computed design, the ISI of the pulse itself for the
+// full shape (isi_of_pulse).
 Status compute_figures(const Design& design, Figures& out);
 
 }  // namespace design

@@ -58,9 +58,9 @@ MatchedPairSamples matched_pair_samples(std::span<const double> taps, std::int32
         double sum[4] = {0.0, 0.0, 0.0, 0.0};
         double error[4] = {0.0, 0.0, 0.0, 0.0};
         std::int64_t u = s;
-        const double* hv = h.value;
-        const double* hh = h.hi;
-        const double* hl = h.lo;
+        const double* hv = h.value.data();
+        const double* hh = h.hi.data();
+        const double* hl = h.lo.data();
         for (; u + 3 <= 2 * N; u += 4) {
             for (int k = 0; k < 4; ++k) {
                 const std::int64_t a = u + k, w = s + 2 * N - a;

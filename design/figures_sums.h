@@ -4,10 +4,12 @@
 // products (error-free transformations), the ratios in double-double.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "design/double_double_math.h"
+#include "design/storage.h"
 
 namespace design {
 
@@ -24,15 +26,19 @@ struct MatchedPairSamples {
     dd::Pair sum_of_squares; // sum of p(k M)^2 over k != 0
 };
 
-// Working storage: every tap and its Veltkamp halves.
+// Working storage: every tap and its Veltkamp halves, sized by size_for.
 struct TapHalves {
-    double value[2 * 512 + 1];
-    double hi[2 * 512 + 1];
-    double lo[2 * 512 + 1];
+    Storage<double> value;
+    Storage<double> hi;
+    Storage<double> lo;
+
+    // Sized for `count` taps; false without the memory.
+    bool size_for(std::size_t count) { return value.resize(count) && hi.resize(count) && lo.resize(count); }
 };
 
 // The taps convolved with themselves, p(s) = sum over i of g(i) g(s - i),
-// at s = k M, both sides (p is even: each side's sum counted twice).
+// at s = k M, both sides (p is even: each side's sum counted twice);
+// `halves` sized for the taps.
 MatchedPairSamples matched_pair_samples(std::span<const double> taps, std::int32_t M, TapHalves& halves);
 
 }  // namespace design

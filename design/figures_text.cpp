@@ -1,6 +1,8 @@
 #include "design/figures_text.h"
 
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "design/shortest_decimal.h"
 
@@ -16,7 +18,12 @@ struct Shown {
     bool present;
     std::string value;
     const char* reason;
+    bool quoted = false;  // a name: a JSON string
 };
+
+Shown name(const char* key, const char* title, std::string value) {
+    return {key, title, true, std::move(value), "", true};
+}
 
 Shown number(const char* key, const char* name, double value) {
     return {key, name, true, shortest_decimal(value), ""};
@@ -31,14 +38,10 @@ Shown figure(const char* key, const char* name, const Figure& f) {
     return number(key, name, f.value);
 }
 
-constexpr int field_count = 15;
-
-struct ShownFields {
-    Shown field[field_count];
-};
-
-ShownFields fields_of(const Figures& f) {
-    return {{
+// The figures' fields; with the choices named, the three choices follow
+// ALPHA and the ISI's measure ends the list.
+std::vector<Shown> fields_of(const Figures& f, const Choices* named = nullptr) {
+    std::vector<Shown> fields{{
         number("fs", "symbol rate FS", f.FS),
         integer("m", "samples per symbol M", f.M),
         integer("l", "truncation L (symbols each side)", f.L),
@@ -55,6 +58,16 @@ ShownFields fields_of(const Figures& f) {
         figure("isi_peak_db", "ISI peak (dB)", f.isi_peak_db),
         figure("isi_total_db", "ISI total (dB)", f.isi_total_db),
     }};
+    if (named) {
+        const Shown choices[] = {
+            name("window", "window", window_name(*named)),
+            name("shape", "pulse shape", std::string(shape_name(named->shape))),
+            name("normalise", "normalisation", std::string(normalise_name(named->normalise))),
+        };
+        fields.insert(fields.begin() + 4, std::begin(choices), std::end(choices));
+        fields.push_back(name("isi_of", "ISI measured on", f.isi_of_pulse ? "pulse" : "matched pair"));
+    }
+    return fields;
 }
 
 // The names' column: the longest name and two blanks.
@@ -64,11 +77,11 @@ constexpr std::size_t name_column = 34;
 constexpr int value_fields = 5;
 
 // Each figure from `first` on, its name after `indent`.
-std::string text_lines(const Figures& figures, int first, const char* indent) {
-    const ShownFields fields = fields_of(figures);
+std::string text_lines(const Figures& figures, int first, const char* indent, const Choices* named = nullptr) {
+    const std::vector<Shown> fields = fields_of(figures, named);
     std::string out;
-    for (int i = first; i < field_count; ++i) {
-        const Shown& f = fields.field[i];
+    for (std::size_t i = static_cast<std::size_t>(first); i < fields.size(); ++i) {
+        const Shown& f = fields[i];
         std::string name = std::string(indent) + f.name;
         name.resize(name_column, ' ');
         out += name;
@@ -86,28 +99,29 @@ std::string text_lines(const Figures& figures, int first, const char* indent) {
 
 }  // namespace
 
-std::string figures_text(const Figures& figures) { return text_lines(figures, 0, ""); }
+std::string figures_text(const Figures& figures, const Choices* named) { return text_lines(figures, 0, "", named); }
 
 std::string tap_figures_text(const Figures& figures) { return text_lines(figures, value_fields, "  "); }
 
-std::string figures_json(const Figures& figures) {
-    const ShownFields fields = fields_of(figures);
+std::string figures_json(const Figures& figures, const Choices* named) {
+    const std::vector<Shown> fields = fields_of(figures, named);
     std::string out = "{";
-    for (const Shown& f : fields.field) {
+    for (const Shown& f : fields) {
         if (out.size() > 1) out += ", ";
         out += "\"";
         out += f.key;
         out += "\": ";
-        out += f.present ? f.value : "null";
+        // Names are letters, digits, ':', '.', '+', '-' and blanks: no escapes.
+        out += f.quoted ? "\"" + f.value + "\"" : f.present ? f.value : "null";
     }
     out += "}\n";
     return out;
 }
 
-std::string figures_csv_header() {
-    const ShownFields fields = fields_of(Figures{});
+std::string figures_csv_header(const Choices* named) {
+    const std::vector<Shown> fields = fields_of(Figures{}, named);
     std::string out;
-    for (const Shown& f : fields.field) {
+    for (const Shown& f : fields) {
         if (!out.empty()) out += ",";
         out += f.key;
     }
@@ -115,11 +129,11 @@ std::string figures_csv_header() {
     return out;
 }
 
-std::string figures_csv_row(const Figures& figures) {
-    const ShownFields fields = fields_of(figures);
+std::string figures_csv_row(const Figures& figures, const Choices* named) {
+    const std::vector<Shown> fields = fields_of(figures, named);
     std::string out;
     bool first = true;
-    for (const Shown& f : fields.field) {
+    for (const Shown& f : fields) {
         if (!first) out += ",";
         first = false;
         if (f.present) out += f.value;

@@ -7,12 +7,18 @@
 
 #include <string>
 
+#include "design/choices.h"
 #include "design/figures.h"
 
 namespace design {
 
 // One line per figure, its name spelled out, each line ended by "\n".
-std::string figures_text(const Figures& figures);
+// `named`: the design's choices, when an option named them; then lines
+// "window", "pulse shape" and "normalisation" follow ALPHA and "ISI measured
+// on" (matched pair, or pulse for the full shape) ends the list. The same
+// for the JSON keys window, shape, normalise and isi_of (strings) and the
+// CSV columns. Without them every byte is as before the choices.
+std::string figures_text(const Figures& figures, const Choices* named = nullptr);
 
 // The lines of figures_text from g(0) on, each name indented by two blanks:
 // the figures of the taps alone, for other taps of the same design (the
@@ -23,10 +29,10 @@ std::string tap_figures_text(const Figures& figures);
 // l, alpha, taps, g0, dc_gain, tap_energy, noise_bandwidth,
 // minus3db_frequency, passband_ripple_db, stopband_attenuation_db,
 // sidelobe_attenuation_db, isi_peak_db, isi_total_db.
-std::string figures_json(const Figures& figures);
+std::string figures_json(const Figures& figures, const Choices* named = nullptr);
 
 // The CSV header line (the JSON keys in their order) and one CSV row.
-std::string figures_csv_header();
-std::string figures_csv_row(const Figures& figures);
+std::string figures_csv_header(const Choices* named = nullptr);
+std::string figures_csv_row(const Figures& figures, const Choices* named = nullptr);
 
 }  // namespace design

@@ -23,16 +23,16 @@ int list_statement(const StatementTarget& to, std::span<const IoItem> items) {
 
 }  // namespace
 
-int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g) {
+int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g) {
     const double Md = real_M(M);
     for (std::int32_t k = -N; k <= N; ++k) {
-        const IoItem items[] = {textio::real64_item(tap_time(k, Md)), textio::real64_item(g(k), true)};
+        const IoItem items[] = {textio::real64_item(tap_time(k, Md)), textio::real64_item(g[k], true)};
         if (const int error = list_statement(to, items); error != 0) return error;
     }
     return 0;
 }
 
-int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g) {
+int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g) {
     const IoItem header[] = {textio::text_item(subfilter_header, true)};
     if (const int error = list_statement(to, header); error != 0) return error;
     const IoItem separator[] = {textio::text_item(subfilter_separator, true)};
@@ -42,7 +42,7 @@ int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int3
         for (std::int64_t j = 0; j < count; ++j) {
             const auto k = static_cast<std::int32_t>(subfilter_tap(M, N, i, j));
             const IoItem items[] = {textio::int32_item(i), textio::int32_item(static_cast<std::int32_t>(j)),
-                                    textio::real64_item(g(k), true)};
+                                    textio::real64_item(g[k], true)};
             if (const int error = to.formatted(to.context, textio::coefficient_format, std::span<const IoItem>(items)); error != 0) {
                 return error;
             }

@@ -24,12 +24,19 @@ struct StatementTarget {
 
 // The list file: for k = -N..N one list-directed record of t(k) and g(k).
 // Nothing when N < 0. 0, or the first error (no record after it).
-int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g);
+// g points at g(0) (g[k] is g(k)).
+int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g);
+inline int write_list_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g) {
+    return write_list_records(to, M, N, g.centre());
+}
 
 // The subfilter file: the header comment, then for each subfilter i < M a
 // separator record and its coefficient lines g[i][j] = g(i - N + j M), for
 // j below (M + 2N - 1 - i) / M (2L when N = M L >= 0). 0, or the first error.
-int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g);
+int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const double* g);
+inline int write_subfilter_records(const StatementTarget& to, std::int32_t M, std::int32_t N, const TapTable& g) {
+    return write_subfilter_records(to, M, N, g.centre());
+}
 
 // One record of the response file: F and the level relative to the first
 // point (LevelReference).

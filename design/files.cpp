@@ -30,8 +30,8 @@ Status file_bytes(const Design& design, File file, FileBytes& out) {
     const Parameters& p = design.parameters;
     int error = 0;
     switch (file) {
-        case File::list: error = write_list_records(to, p.M, p.N, design.g); break;
-        case File::subfilters: error = write_subfilter_records(to, p.M, p.N, design.g); break;
+        case File::list: error = write_list_records(to, p.M, p.N, design.g.centre()); break;
+        case File::subfilters: error = write_subfilter_records(to, p.M, p.N, design.g.centre()); break;
         case File::response: error = write_response_records(to, design); break;
     }
     if (error == 0) return Status::ok;

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "crmath/crmath.h"
+#include "design/choice_math.h"
 #include "design/constants.h"
 
 namespace design {
@@ -81,6 +82,23 @@ void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, TapTabl
         g(k) = (v * c.s) * window_at(k, NTAPS);
     }
     for (std::int32_t k = 1; k <= N; ++k) g(-k) = g(k);
+}
+
+void compute_chosen_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, const Choices& choices, double* g) {
+    if (N < 0) return;
+    const PulseConstants c = pulse_constants(T, ALPHA);
+    const std::int64_t NTAPS = 2 * static_cast<std::int64_t>(N) + 1;
+    const double Md = real_M(M);
+    const double i0_beta = choices.window == Window::kaiser ? kaiser_i0(choices.beta) : 1.0;
+    // Even, tap by tap, as in compute_taps: every window's argument is
+    // negated exactly with k, and the full shape is even step by step too.
+    for (std::int32_t k = 0; k <= N; ++k) {
+        const double t = tap_time(k, Md);
+        const double w = chosen_window(choices, k, NTAPS, i0_beta);
+        g[k] = choices.shape == Shape::full ? full_pulse(t, ALPHA) * w : (unscaled_pulse(t, c) * c.s) * w;
+    }
+    for (std::int32_t k = 1; k <= N; ++k) g[-k] = g[k];
+    normalise_taps(choices.normalise, g, N);
 }
 
 }  // namespace design

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "design/choices.h"
 #include "design/tap_table.h"
 
 namespace design {
@@ -38,5 +39,12 @@ double window_at(std::int32_t k, std::int64_t NTAPS);
 // Clears g and fills g(-N..N) (nothing but the clearing when N < 0).
 // Requires N <= 512.
 void compute_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, TapTable& g);
+
+// Fills g(-N..N) (g points at g(0); 0 <= N) with the chosen shape, window
+// and normalisation (choices.h): the root shape is the pulse above times
+// sqrt(T), the full shape the raised cosine with g(0) = 1 (full_pulse),
+// each times the window, then normalised. With the default choices every
+// tap is compute_taps's.
+void compute_chosen_taps(double T, std::int32_t M, std::int32_t N, float ALPHA, const Choices& choices, double* g);
 
 }  // namespace design

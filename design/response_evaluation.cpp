@@ -17,7 +17,9 @@ namespace design {
 namespace {
 
 constexpr double unit_roundoff = 0x1p-53;
-constexpr std::int64_t max_block = 32;
+// sqrt(8193) < 128: the block of the longest design (32 from N = 256 to
+// 1023, so the dialogue's designs never reach the cap).
+constexpr std::int64_t max_block = 128;
 
 struct Rotation {
     dd::Pair c;

@@ -83,9 +83,12 @@ void cosine_arguments(double X, double Md, std::int32_t N, double* c) {
 // order; the P points' additions only run side by side, so that the
 // processor overlaps their dependency chains (one point's chain alone is
 // N/2 dependent additions, far longer than the rest of its work).
+// Point p's cosines go to c + p * stride (stride >= N).
 template <int P>
-void cosine_sums(const double* X, double Md, std::int32_t N, const double* g, double (*c)[max_tap_index],
-                 double* S) {
+void cosine_sums(const double* X, double Md, std::int32_t N, const double* g, double* cosine_rows,
+                 std::size_t stride, double* S) {
+    double* c[P];
+    for (int p = 0; p < P; ++p) c[p] = cosine_rows + static_cast<std::size_t>(p) * stride;
     if (N <= 0) {
         for (int p = 0; p < P; ++p) S[p] = 0.0;
         return;
@@ -137,9 +140,9 @@ double level_of_amplitude(double H) { return crmath::log10(std::fabs(H)) * 20.0;
 }  // namespace
 
 double cosine_sum(double X, double Md, std::int32_t N, const double* g) {
-    alignas(64) double c[1][max_tap_index];
+    alignas(64) double c[max_tap_index];
     double S;
-    cosine_sums<1>(&X, Md, N, g, c, &S);
+    cosine_sums<1>(&X, Md, N, g, c, max_tap_index, &S);
     return S;
 }
 
@@ -165,11 +168,37 @@ void levels_at(const float* F, double* level, std::int64_t count, double T, doub
         if (fused) {
             detail::cosine_sums_avx2(X, Md, by_reciprocal, N, g, S);
         } else {
-            cosine_sums<P>(X, Md, N, g, scratch.c, S);
+            cosine_sums<P>(X, Md, N, g, scratch.c[0], max_tap_index, S);
         }
         for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p], g));
     }
     for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N, g);
+}
+
+void levels_at_any(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
+                   const double* g, double* cosines) {
+    constexpr int P = levels_side_by_side;
+    static const bool fused = detail::cosine_sums_avx2_usable();
+    const bool by_reciprocal = is_power_of_two(Md);
+    const std::size_t stride = N > 0 ? static_cast<std::size_t>(N) : 1;
+    std::int64_t n = 0;
+    for (; n + P <= count; n += P) {
+        double X[P];
+        double S[P];
+        for (int p = 0; p < P; ++p) X[p] = angle_step(T, F[n + p]);
+        if (fused) {
+            detail::cosine_sums_avx2(X, Md, by_reciprocal, N, g, S);
+        } else {
+            cosine_sums<P>(X, Md, N, g, cosines, stride, S);
+        }
+        for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p], g));
+    }
+    for (; n < count; ++n) {
+        const double X = angle_step(T, F[n]);
+        double S;
+        cosine_sums<1>(&X, Md, N, g, cosines, stride, &S);
+        level[n] = level_of_amplitude(amplitude_of_sum(S, g));
+    }
 }
 
 }  // namespace design

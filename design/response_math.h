@@ -47,6 +47,12 @@ struct LevelScratch {
 void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
                const double* g, LevelScratch& scratch);
 
+// The same for any N >= 0 (beyond the dialogue's 512 too), each level
+// computed as levels_at computes it. `cosines` holds
+// levels_side_by_side * max(N, 1) doubles of working storage.
+void levels_at_any(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
+                   const double* g, double* cosines);
+
 // The level as written: relative to the level at F = 0, the grid's first
 // point. Fed every point in order.
 struct LevelReference {

@@ -39,7 +39,7 @@ void fill_twiddles(std::int64_t P, ScanStorage& s) {
     const std::int64_t quarter = P / 4;
     for (std::int64_t m = 0; m <= quarter; ++m)
         s.arguments[m] = (6.283185307179586 * static_cast<double>(m)) / static_cast<double>(P);
-    crmath::cos_many(s.arguments, s.arguments, static_cast<std::size_t>(quarter + 1));
+    crmath::cos_many(s.arguments.data(), s.arguments.data(), static_cast<std::size_t>(quarter + 1));
     // cos(2 pi m/P) = c[m] for m <= P/4, -c[P/2 - m] beyond; the sine is
     // c[P/4 - m] for m <= P/4 and c[m - P/4] beyond.
     for (std::int64_t m = 0; m < P / 2; ++m) {
@@ -56,8 +56,8 @@ void fill_twiddles(std::int64_t P, ScanStorage& s) {
 // The transform of size Q = P/2 in place on re, im; its twiddles
 // e^(2 pi i m/Q) are those of P at 2m.
 void transform(std::int64_t Q, ScanStorage& s) {
-    double* re = s.re;
-    double* im = s.im;
+    double* re = s.re.data();
+    double* im = s.im.data();
     // bit reversal
     for (std::int64_t i = 1, j = 0; i < Q; ++i) {
         std::int64_t bit = Q >> 1;
@@ -93,10 +93,21 @@ void transform(std::int64_t Q, ScanStorage& s) {
 
 }  // namespace
 
-Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage) {
-    const std::int64_t N = response.N();
+std::int64_t scan_size(std::int64_t N) {
     std::int64_t P = 16;
     while (P < 16 * N) P *= 2;
+    return P;
+}
+
+bool ScanStorage::size_for(std::int64_t N) {
+    const auto P = static_cast<std::size_t>(scan_size(N));
+    return re.resize(P / 2) && im.resize(P / 2) && H.resize(P / 2 + 2) && D.resize(P / 2 + 2) &&
+           twiddle_cos.resize(P / 2) && twiddle_sin.resize(P / 2) && arguments.resize(P / 4 + 1);
+}
+
+Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage) {
+    const std::int64_t N = response.N();
+    const std::int64_t P = scan_size(N);
     const std::int64_t Q = P / 2;
     for (std::int64_t k = 0; k < Q; ++k) {
         storage.re[k] = 0.0;
@@ -144,8 +155,8 @@ Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage) {
     Scan scan;
     scan.P = P;
     scan.step = 6.283185307179586 / static_cast<double>(P);
-    scan.H = storage.H;
-    scan.D = storage.D;
+    scan.H = storage.H.data();
+    scan.D = storage.D.data();
     const double bound = 2.02 * log2P * 10.0 * unit_roundoff * sqrtP * root;
     // The nodes are the doubles step k, within 2^-51 of 2 pi k/P (k <= P):
     // H moves by at most A1 2^-51 there, H' by A2 2^-51.

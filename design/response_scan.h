@@ -7,20 +7,27 @@
 #include <cstdint>
 
 #include "design/response_evaluation.h"
+#include "design/storage.h"
 
 namespace design {
 
-// The largest P: 16 max_tap_index.
-inline constexpr std::int64_t max_scan_size = 8192;
+// The scan's P for taps of N a side: the smallest power of two >= 16 N
+// (at least 16).
+std::int64_t scan_size(std::int64_t N);
 
+// Working storage for a scan of size P, sized by size_for (about 26 P
+// bytes: 210 KB for N = 512, 3.4 MB for N = 8192).
 struct ScanStorage {
-    double re[max_scan_size / 2];  // the half-size transform
-    double im[max_scan_size / 2];
-    double H[max_scan_size / 2 + 2];
-    double D[max_scan_size / 2 + 2];
-    double twiddle_cos[max_scan_size / 2];
-    double twiddle_sin[max_scan_size / 2];
-    double arguments[max_scan_size / 4 + 1];
+    Storage<double> re;  // the half-size transform, P/2
+    Storage<double> im;
+    Storage<double> H;   // P/2 + 2
+    Storage<double> D;
+    Storage<double> twiddle_cos;  // P/2
+    Storage<double> twiddle_sin;
+    Storage<double> arguments;    // P/4 + 1
+
+    // Sized for taps of N a side; false without the memory.
+    bool size_for(std::int64_t N);
 };
 
 struct Scan {
@@ -34,7 +41,7 @@ struct Scan {
     double x(std::int64_t k) const { return step * static_cast<double>(k); }
 };
 
-// Scans the response of `response` into `storage`.
+// Scans the response of `response` into `storage`, sized for its N.
 Scan scan_response(const ResponseEvaluation& response, ScanStorage& storage);
 
 }  // namespace design

@@ -94,7 +94,7 @@ std::optional<ValueRefusal> check_each(const char* option, const std::vector<T>&
 }
 
 // The combinations counted (within max_combinations), and the (M, L) pairs
-// with M*L <= 512 formed, M outermost; the others counted as skipped.
+// with M*L <= 8192 formed, M outermost; the others counted as skipped.
 std::optional<ValueRefusal> pair_up(SweepPlan& plan) {
     const double combinations =
         static_cast<double>(plan.M.size()) * static_cast<double>(plan.L.size()) * static_cast<double>(plan.ALPHA.size());

@@ -35,8 +35,8 @@ struct SweepPlan {
     std::vector<std::int32_t> M;
     std::vector<std::int32_t> L;
     std::vector<float> ALPHA;
-    // The (M, L) pairs with M*L <= 512, M outermost, and the count of
-    // combinations left out for M*L > 512.
+    // The (M, L) pairs with M*L <= 8192, M outermost, and the count of
+    // combinations left out for M*L > 8192.
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     std::int64_t skipped = 0;
 

@@ -9,12 +9,12 @@ namespace design {
 namespace {
 
 // FS within [1e-30, 1e30]: then T = 1/FS and the grid step
-// DF = M FS / (10 (2N+1)) >= 1e-30 / (10 * 1025) ~ 9.8e-35 stay normal in
+// DF = M FS / (10 (2N+1)) >= 1e-30 / (10 * 16385) ~ 6.1e-36 stay normal in
 // single precision (whose least normal value is ~1.18e-38), and
-// M FS / 2 <= 256 * 1e30 stays far below its largest (~3.4e38).
+// M FS / 2 <= 4096 * 1e30 stays far below its largest (~3.4e38).
 constexpr float least_FS = 1e-30f;
 constexpr float greatest_FS = 1e30f;
-constexpr std::int64_t greatest_product = 512;
+constexpr std::int64_t greatest_product = longest_design;
 
 // From the bits: under denormals-are-zero a comparison, and the compiler's
 // classification built on comparisons, take a subnormal for zero.
@@ -38,9 +38,9 @@ Refusal check_values(const Values& values) {
     }
     if (values.M < 1) return {Field::m, "M must be at least 1"};
     if (values.L < 1) return {Field::l, "L must be at least 1"};
-    // Both are at least 1, so the product exceeds 512 as soon as either does.
+    // Both are at least 1, so the product exceeds the limit as soon as either does.
     if (values.M > greatest_product || values.L > greatest_product || values.M * values.L > greatest_product) {
-        return {Field::product, "M*L must be at most 512"};
+        return {Field::product, "M*L must be at most 8192"};
     }
     if (!(values.ALPHA >= 0.0f && values.ALPHA <= 1.0f)) {
         return {Field::alpha, "ALPHA must lie within [0, 1]"};

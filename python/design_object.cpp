@@ -39,21 +39,39 @@ py::object kept(py::object& slot, Make make) {
 // The values that make a design, each as design() takes it back: one row
 // for each keyword argument of design(). Equality, hashing, pickling and
 // the values property go through this table alone, so that a value added to
-// design() and here is compared and pickled with the rest.
+// design() and here is compared and pickled with the rest. The choices are
+// among them only where design() was given one: a choice named, even the
+// default, is named in the exports' stamps too, so the two designs differ.
 struct ValueField {
     const char* name;
-    py::object (*of)(const design::Values&);
+    py::object (*of)(const DesignObject&);  // None where design() had no such keyword
 };
 
 const ValueField value_fields[] = {
-    {"fs", [](const design::Values& v) -> py::object { return py::float_(static_cast<double>(v.FS)); }},
-    {"m", [](const design::Values& v) -> py::object { return py::int_(v.M); }},
-    {"l", [](const design::Values& v) -> py::object { return py::int_(v.L); }},
-    {"alpha", [](const design::Values& v) -> py::object { return py::float_(static_cast<double>(v.ALPHA)); }},
+    {"fs", [](const DesignObject& d) -> py::object { return py::float_(static_cast<double>(d.values.FS)); }},
+    {"m", [](const DesignObject& d) -> py::object { return py::int_(d.values.M); }},
+    {"l", [](const DesignObject& d) -> py::object { return py::int_(d.values.L); }},
+    {"alpha", [](const DesignObject& d) -> py::object { return py::float_(static_cast<double>(d.values.ALPHA)); }},
+    {"window",
+     [](const DesignObject& d) -> py::object {
+         return d.choices.given ? py::object(py::str(design::window_name(d.choices.choices))) : py::none();
+     }},
+    {"shape",
+     [](const DesignObject& d) -> py::object {
+         return d.choices.given ? py::object(py::str(std::string(design::shape_name(d.choices.choices.shape))))
+                                : py::none();
+     }},
+    {"normalise",
+     [](const DesignObject& d) -> py::object {
+         return d.choices.given
+                    ? py::object(py::str(std::string(design::normalise_name(d.choices.choices.normalise))))
+                    : py::none();
+     }},
 };
 
-// The record as this table knows it: a value added to design::Values
-// changes its size and stops the build here until it has its row above.
+// The records as this table knows them: a value added to design::Values or
+// design::Choices changes a size and stops the build here until it has its
+// row above.
 struct TabledValues {
     float FS;
     std::int64_t M;
@@ -61,16 +79,26 @@ struct TabledValues {
     float ALPHA;
 };
 static_assert(sizeof(TabledValues) == sizeof(design::Values), "each of design::Values needs its row in value_fields");
+struct TabledChoices {
+    design::Window window;
+    double beta;
+    design::Shape shape;
+    design::Normalise normalise;
+};
+static_assert(sizeof(TabledChoices) == sizeof(design::Choices), "each of design::Choices needs its row in value_fields");
 
-py::dict values_dict(const design::Values& values) {
+py::dict values_dict(const DesignObject& d) {
     py::dict out;
-    for (const ValueField& field : value_fields) out[field.name] = field.of(values);
+    for (const ValueField& field : value_fields) {
+        py::object value = field.of(d);
+        if (!value.is_none()) out[field.name] = std::move(value);
+    }
     return out;
 }
 
-py::tuple values_tuple(const design::Values& values) {
+py::tuple values_tuple(const DesignObject& d) {
     py::tuple out(std::size(value_fields));
-    for (std::size_t i = 0; i < std::size(value_fields); ++i) out[i] = value_fields[i].of(values);
+    for (std::size_t i = 0; i < std::size(value_fields); ++i) out[i] = value_fields[i].of(d);
     return out;
 }
 
@@ -130,7 +158,7 @@ design::Values values_from_python(const py::handle& fs, const py::handle& m, con
     return values;
 }
 
-DesignObject compute(const design::Values& values) {
+DesignObject compute(const design::Values& values, const GivenChoices& choices) {
     std::shared_ptr<design::Design> d = design::new_design();
     if (!d) {
         PyErr_NoMemory();
@@ -139,7 +167,7 @@ DesignObject compute(const design::Values& values) {
     design::Status status;
     {
         py::gil_scoped_release unlocked;
-        status = design::compute_design(values, *d);
+        status = design::compute_design(values, choices.choices, *d);
     }
     if (status == design::Status::refused) throw py::value_error(std::string(design::check_values(values).message));
     if (status != design::Status::ok) {
@@ -149,6 +177,7 @@ DesignObject compute(const design::Values& values) {
     DesignObject made;
     made.value = std::move(d);
     made.values = values;
+    made.choices = choices;
     return made;
 }
 
@@ -225,27 +254,37 @@ void bind_design(py::module_& module) {
             },
             "The levels in dB relative to the first point (float64), as in the response file.")
         .def_property_readonly(
-            "values", [](const DesignObject& d) { return values_dict(d.values); },
+            "window", [](const DesignObject& d) { return design::window_name(d.value->choices); },
+            "The window as rrc names it: hamming (the default), rectangular, hann, blackman or kaiser:BETA.")
+        .def_property_readonly(
+            "pulse_shape", [](const DesignObject& d) { return std::string(design::shape_name(d.value->choices.shape)); },
+            "root (the square-root raised cosine, the default) or full (the raised cosine).")
+        .def_property_readonly(
+            "normalise",
+            [](const DesignObject& d) { return std::string(design::normalise_name(d.value->choices.normalise)); },
+            "none (the default), energy (sum g^2 = 1), dc (sum g = 1) or peak (g(0) = 1).")
+        .def_property_readonly(
+            "values", [](const DesignObject& d) { return values_dict(d); },
             "The values as design() takes them, by keyword: design(**d.values) == d.")
         .def(
             "__eq__",
             [](const DesignObject& d, const py::object& other) -> py::object {
                 if (!py::isinstance<DesignObject>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-                return py::bool_(values_tuple(d.values).equal(values_tuple(other.cast<const DesignObject&>().values)));
+                return py::bool_(values_tuple(d).equal(values_tuple(other.cast<const DesignObject&>())));
             },
             py::is_operator())
-        .def("__hash__", [](const DesignObject& d) { return py::hash(values_tuple(d.values)); })
+        .def("__hash__", [](const DesignObject& d) { return py::hash(values_tuple(d)); })
         // Pickled as its values: unpickling designs it again, bit for bit the same.
         .def("__reduce__",
              [](const DesignObject& d) {
                  return py::make_tuple(py::module_::import("rrcdesign").attr("_design_from_values"),
-                                       py::make_tuple(values_dict(d.values)));
+                                       py::make_tuple(values_dict(d)));
              })
         .def("__repr__", [](const DesignObject& d) {
             const design::Parameters& p = d.value->parameters;
             return "<rrcdesign.Design fs=" + py::repr(py::float_(p.FS)).cast<std::string>() +
                    " m=" + std::to_string(p.M) + " l=" + std::to_string(p.L) +
-                   " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + ">";
+                   " alpha=" + py::repr(py::float_(p.ALPHA)).cast<std::string>() + choices_repr(d.choices) + ">";
         });
     bind_outputs(design_class);
     bind_shaping(design_class);

@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include "design/design.h"
+#include "python/choices_from_python.h"
 
 namespace rrcpy {
 
@@ -17,6 +18,7 @@ namespace py = pybind11;
 struct DesignObject {
     std::shared_ptr<const design::Design> value;
     design::Values values;
+    GivenChoices choices;
     // The arrays shown to Python, each made on its first access and read-only,
     // so that every access gives the same object and none can change it.
     mutable py::object t, taps, polyphase, frequencies, levels_db;
@@ -31,7 +33,7 @@ design::Values values_from_python(const py::handle& fs, const py::handle& m, con
 
 // Computes the design with the interpreter's lock released; raises
 // ValueError (refused) or MemoryError.
-DesignObject compute(const design::Values& values);
+DesignObject compute(const design::Values& values, const GivenChoices& choices = {});
 
 void bind_design(py::module_& module);
 

@@ -150,9 +150,9 @@ std::optional<int> optional_integer(const py::object& value, const char* name) {
 
 py::object parse_json(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
 
-design::Figures figures_for(std::span<const double> taps, const design::Parameters& p) {
+design::Figures figures_for(const design::Design& d) {
     design::Figures figures;
-    if (design::compute_figures(taps, p.FS, p.T, p.M, p.L, p.ALPHA, figures) != design::Status::ok) no_memory();
+    if (design::compute_figures(d, figures) != design::Status::ok) no_memory();
     return figures;
 }
 
@@ -165,22 +165,23 @@ void refuse_without_bits(std::optional<int> frac, const std::optional<std::strin
     if (overflow) throw py::value_error("overflow needs bits");
 }
 
-py::dict figures_of(const design::Design& d, std::optional<int> bits, std::optional<int> frac,
-                    const std::optional<std::string>& rounding) {
+// `named`: the choices when a keyword named them (then the keys name them).
+py::dict figures_of(const design::Design& d, const design::Choices* named, std::optional<int> bits,
+                    std::optional<int> frac, const std::optional<std::string>& rounding) {
     if (!bits) {
         refuse_without_bits(frac, rounding, std::nullopt);
-        return parse_json(design::figures_json(figures_for(d.taps(), d.parameters)));
+        return parse_json(design::figures_json(figures_for(d), named));
     }
     const ex::QuantiseRequest request = checked_request(*bits, frac, rounding.value_or("nearest-even"), "saturate");
     ex::QuantisedFigures figures;
     if (ex::compute_quantised_figures(d, request, figures) != design::Status::ok) no_memory();
-    return parse_json(ex::quantised_figures_json(figures));
+    return parse_json(ex::quantised_figures_json(figures, named));
 }
 
 // In rrc export's order: the names of format and layout, the quantisation
 // options, the combination, the name; then the quantisation itself.
-py::bytes export_of(const design::Design& d, const std::string& format, std::optional<int> bits,
-                    std::optional<int> frac, const std::optional<std::string>& rounding,
+py::bytes export_of(const design::Design& d, const design::Choices* named, const std::string& format,
+                    std::optional<int> bits, std::optional<int> frac, const std::optional<std::string>& rounding,
                     const std::optional<std::string>& overflow, const std::string& layout, const std::string& name) {
     const auto chosen_format = ex::format_from_name(format);
     if (!chosen_format) throw py::value_error("unknown format '" + format + "'");
@@ -200,6 +201,7 @@ py::bytes export_of(const design::Design& d, const std::string& format, std::opt
     request.taps = d.taps();
     request.t = d.times();
     request.quantised = q ? &*q : nullptr;
+    request.choices = named;
     request.format = *chosen_format;
     request.layout = *chosen_layout;
     request.name = name;
@@ -228,7 +230,8 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "figures",
             [](const DesignObject& self, const py::object& bits, const py::object& frac,
                const std::optional<std::string>& rounding) {
-                return figures_of(*self.value, optional_integer(bits, "bits"), optional_integer(frac, "frac"),
+                return figures_of(*self.value, self.choices.given ? &self.choices.choices : nullptr,
+                                  optional_integer(bits, "bits"), optional_integer(frac, "frac"),
                                   rounding);
             },
             py::arg("bits") = py::none(), py::arg("frac") = py::none(), py::arg("rounding") = py::none(),
@@ -256,7 +259,8 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             [](const DesignObject& self, const std::string& format, const py::object& bits, const py::object& frac,
                const std::optional<std::string>& rounding, const std::optional<std::string>& overflow,
                const std::string& layout, const std::string& name) {
-                return export_of(*self.value, format, optional_integer(bits, "bits"), optional_integer(frac, "frac"),
+                return export_of(*self.value, self.choices.given ? &self.choices.choices : nullptr, format,
+                                 optional_integer(bits, "bits"), optional_integer(frac, "frac"),
                                  rounding, overflow, layout, name);
             },
             py::arg("format"), py::kw_only(), py::arg("bits") = py::none(), py::arg("frac") = py::none(),

@@ -30,6 +30,7 @@
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/sweep_plan.h"
+#include "python/choices_from_python.h"
 #include "python/sweep_arguments.h"
 
 namespace rrcpy {
@@ -46,18 +47,31 @@ constexpr std::int64_t slots_per_worker = 16;
     throw py::error_already_set();
 }
 
+// The plan's designs, each with every combination of the choices
+// innermost, as rrc sweep orders them; `named` when a choice keyword was
+// given, and then each row names its choices.
+struct ChoicePlan {
+    design::SweepPlan plan;
+    std::vector<design::Choices> choices;
+    bool named = false;
+
+    std::int64_t rows() const { return plan.designs() * static_cast<std::int64_t>(choices.size()); }
+};
+
 // The JSON text of row r, from the taps alone; empty when its memory
-// cannot be had. A design takes at most a few milliseconds, so a stopped
-// sweep waits for no more than one design per worker.
-std::string row_text(const design::SweepPlan& plan, std::int64_t r) {
+// cannot be had. A design takes at most a few milliseconds (a few tens for
+// the longest), so a stopped sweep waits for no more than one design per
+// worker.
+std::string row_text(const ChoicePlan& sweep, std::int64_t r) {
     try {
+        const auto per_design = static_cast<std::int64_t>(sweep.choices.size());
+        const design::Choices& choices = sweep.choices[static_cast<std::size_t>(r % per_design)];
         const std::unique_ptr<design::Design> d = design::new_design();
-        if (!d || design::compute_design_taps(plan.design(r), *d) != design::Status::ok) return "";
-        const design::Parameters& p = d->parameters;
-        design::Figures figures;
-        if (design::compute_figures(d->taps(), p.FS, p.T, p.M, p.L, p.ALPHA, figures) != design::Status::ok)
+        if (!d || design::compute_design_taps(sweep.plan.design(r / per_design), choices, *d) != design::Status::ok)
             return "";
-        return design::figures_json(figures);
+        design::Figures figures;
+        if (design::compute_figures(*d, figures) != design::Status::ok) return "";
+        return design::figures_json(figures, sweep.named ? &choices : nullptr);
     } catch (const std::bad_alloc&) {
         return "";
     }
@@ -65,8 +79,8 @@ std::string row_text(const design::SweepPlan& plan, std::int64_t r) {
 
 class RowWindow {
 public:
-    RowWindow(design::SweepPlan plan, std::int64_t slots)
-        : plan_(std::move(plan)), total_(plan_.designs()), text_(static_cast<std::size_t>(slots)),
+    RowWindow(ChoicePlan plan, std::int64_t slots)
+        : plan_(std::move(plan)), total_(plan_.rows()), text_(static_cast<std::size_t>(slots)),
           ready_(static_cast<std::size_t>(slots), false) {}
 
     // A worker's body: rows claimed in order, as far as the window reaches.
@@ -115,7 +129,7 @@ private:
     std::int64_t slots() const { return static_cast<std::int64_t>(text_.size()); }
     std::size_t slot(std::int64_t r) const { return static_cast<std::size_t>(r % slots()); }
 
-    const design::SweepPlan plan_;
+    const ChoicePlan plan_;
     const std::int64_t total_;
     std::mutex mutex_;
     std::condition_variable space_;
@@ -133,8 +147,8 @@ private:
 // interrupted, and when it is collected.
 class SweepRows {
 public:
-    SweepRows(design::SweepPlan plan, std::int32_t jobs) {
-        const std::int64_t designs = plan.designs();
+    SweepRows(ChoicePlan plan, std::int32_t jobs) {
+        const std::int64_t designs = plan.rows();
         const std::int64_t workers = std::min<std::int64_t>(jobs, designs);
         window_ = std::make_unique<RowWindow>(std::move(plan), slots_per_worker * std::max<std::int64_t>(workers, 1));
         // As many workers as the system gives; with none, Python's thread
@@ -222,9 +236,19 @@ private:
 py::object row_dict(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
 
 std::unique_ptr<SweepRows> sweep_rows(const py::object& fs, const py::object& m, const py::object& l,
-                                      const py::object& alpha, const py::object& jobs) {
-    design::SweepPlan plan = sweep_plan_from_python(fs, m, l, alpha);
-    return std::make_unique<SweepRows>(std::move(plan), jobs_from_python(jobs));
+                                      const py::object& alpha, const py::object& jobs, const py::object& window,
+                                      const py::object& shape, const py::object& normalise) {
+    ChoicePlan plan;
+    plan.plan = sweep_plan_from_python(fs, m, l, alpha);
+    // The choices vary innermost, as in rrc sweep, within its cap on the
+    // combinations.
+    plan.choices = choice_lists_from_python(window, shape, normalise, &plan.named);
+    if (static_cast<double>(plan.plan.designs()) * static_cast<double>(plan.choices.size()) >
+        static_cast<double>(design::max_combinations))
+        throw py::value_error("--window: the sweep has more than " + std::to_string(design::max_combinations) +
+                              " combinations");
+    const std::int32_t workers = jobs_from_python(jobs);
+    return std::make_unique<SweepRows>(std::move(plan), workers);
 }
 
 }  // namespace
@@ -242,33 +266,37 @@ void bind_sweep(py::module_& module) {
              })
         .def("close", &SweepRows::close, "Stops the sweep's threads; the iteration ends.");
     module.def("sweep_rows", &sweep_rows, py::arg("fs"), py::arg("m"), py::arg("l"), py::arg("alpha"),
-               py::arg("jobs") = py::none(),
-               "sweep_rows(fs, m, l, alpha, jobs=None) -> iterator of dict\n\n"
+               py::arg("jobs") = py::none(), py::kw_only(), py::arg("window") = py::none(),
+               py::arg("shape") = py::none(), py::arg("normalise") = py::none(),
+               "sweep_rows(fs, m, l, alpha, jobs=None, *, window=None, shape=None, normalise=None) -> iterator "
+               "of dict\n\n"
                "The rows of sweep(), each yielded as soon as it and every row before it are done, so that a "
                "sweep of any length takes the memory of a few rows per job. The arguments are checked when it "
                "is called. A control-C raises KeyboardInterrupt within half a second, the threads stopped.");
     // The caps named from the constants rrc sweep keeps too; the texts
     // outlive the module, as pybind11 asks of a doc string.
     static const std::string sweep_doc =
-        "sweep(fs, m, l, alpha, jobs=None) -> list[dict]\n\n"
+        "sweep(fs, m, l, alpha, jobs=None, *, window=None, shape=None, normalise=None) -> list[dict]\n\n"
         "The figures of every combination of m, l and alpha, the rows of rrc sweep in its order (m "
-        "outermost, then l, then alpha; m*l > 512 left out). Each of m, l, alpha is a str in rrc's list "
+        "outermost, then l, then alpha; m*l > 8192 left out). Each of m, l, alpha is a str in rrc's list "
         "grammar ('4,8' or '0:1:0.05'), one value, or an iterable of values (not bytes), at most " +
         std::to_string(design::max_list_values) + " of them; at most " + std::to_string(design::max_combinations) +
         " combinations. Computed on `jobs` threads (1 to " + std::to_string(design::max_jobs) +
         "; default: the number of processors) with the GIL released. A control-C raises KeyboardInterrupt "
         "within half a second, the threads stopped. Raises ValueError for a refused value, TypeError for a "
-        "wrong type.";
+        "wrong type. window, shape and normalise take rrc sweep's lists of names ('hamming,kaiser:8') or "
+        "sequences of names; they vary innermost, and each row then names its choices.";
     module.def(
         "sweep",
         [](const py::object& fs, const py::object& m, const py::object& l, const py::object& alpha,
-           const py::object& jobs) {
-            const std::unique_ptr<SweepRows> rows = sweep_rows(fs, m, l, alpha, jobs);
+           const py::object& jobs, const py::object& window, const py::object& shape, const py::object& normalise) {
+            const std::unique_ptr<SweepRows> rows = sweep_rows(fs, m, l, alpha, jobs, window, shape, normalise);
             py::list out;
             while (const std::optional<std::string> text = rows->next_text()) out.append(row_dict(*text));
             return out;
         },
-        py::arg("fs"), py::arg("m"), py::arg("l"), py::arg("alpha"), py::arg("jobs") = py::none(),
+        py::arg("fs"), py::arg("m"), py::arg("l"), py::arg("alpha"), py::arg("jobs") = py::none(), py::kw_only(),
+        py::arg("window") = py::none(), py::arg("shape") = py::none(), py::arg("normalise") = py::none(),
         sweep_doc.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "app/version.h"
 #include "design/design_values.h"
 #include "platform/platform.h"
+#include "rrc/choice_options.h"
 #include "rrc/option_spelling.h"
 #include "rrc/streams.h"
 
@@ -26,7 +27,9 @@ dB below 1):
   isi_peak_db, isi_total_db  the taps convolved with themselves, sampled every
                            M samples off its centre: 20 log10 of the largest
                            |sample| and 10 log10 of the sum of squares, both
-                           over the centre
+                           over the centre; with --shape full the pulse's own
+                           samples g(kM), not the matched pair's (the key
+                           isi_of says which was measured)
   noise_bandwidth          (M FS/2) sum g^2 / (sum g)^2
   tap_energy, dc_gain, g0  sum g^2, sum g, the centre tap
 Search: H and H' scanned by one FFT (step <= pi/(8N) in x); an interval
@@ -37,7 +40,13 @@ figure without a value prints as none (with the reason), or null in JSON. Number
 With --bits B, the figures of the quantised taps q 2^-F follow (q as rrc
 export makes them, clamped to B bits where they overflow, the count shown),
 with quantisation_snr_db, sum g^2 over sum (g - q 2^-F)^2 in dB, and
-max_error_lsb, the largest |q - g 2^F|; in JSON under the key "quantised".)";
+max_error_lsb, the largest |q - g 2^F|; in JSON under the key "quantised".
+Windows, over the 2N+1 taps with period 2N+1: hamming 0.54 + 0.46 cos(2 pi k/
+(2N+1)) (the dialogue's), rectangular 1, hann 0.5 + 0.5 cos(...), blackman
+0.42 + 0.5 cos(...) + 0.08 cos(2 ...), kaiser:BETA I0(BETA sqrt(1 - (2k/
+(2N+1))^2)) / I0(BETA). With --window, --shape or --normalise given, the
+choices are named (three lines after ALPHA and "ISI measured on" last; in
+JSON the keys window, shape, normalise and isi_of).)";
 
 const char* const export_footer = R"(Without --bits the taps g(-N..N) are written in full precision, each the
 shortest decimal that reads back to the same double: csv (k,t,g), json, npy
@@ -67,10 +76,12 @@ const char* const sweep_footer = R"(A LIST is comma-separated values (1,2,4) or 
 start + k step while they do not pass stop by more than 1e-9 step
 (0:1:0.05 ends at 1). Rows come M outermost, then L, then ALPHA, the same
 whatever --jobs is, each written as soon as it and every row before it are
-done. Combinations with M*L > 512 are skipped (one line on standard error
+done. Combinations with M*L > 8192 are skipped (one line on standard error
 says how many). csv: a header line, then one line per design, an empty
 field for a figure without a value. json: one JSON object per line, as
-rrc figures --json prints it.)";
+rrc figures --json prints it. --window, --shape and --normalise take
+comma-separated lists of names (kaiser:4 is one name); the choices vary
+innermost, after ALPHA, and each row names its own.)";
 
 const char* const shape_footer = R"(The output has len*M + 2N samples: y(n) = sum_j g(p + j M - N) s(q - j),
 n = q M + p, j ascending (ascending tap order), each product rounded and
@@ -95,7 +106,7 @@ void add_design_values(CLI::App* command, Invocation* invocation, bool lists) {
         ->type_name(lists ? "LIST" : "M");
     command
         ->add_option("-l", invocation->l,
-                     lists ? "Truncation L in symbols each side, a LIST" : "Truncation L in symbols each side; M*L <= 512")
+                     lists ? "Truncation L in symbols each side, a LIST" : "Truncation L in symbols each side; M*L <= 8192")
         ->required()
         ->type_name(lists ? "LIST" : "L");
     command
@@ -212,6 +223,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     CLI::App* design = app.add_subcommand("design", "Write the list, subfilter and response files, byte for byte "
                                                     "those of the rrcdesign dialogue");
     add_design_values(design, invocation, false);
+    add_choice_options(design, invocation, false);
     design->add_option("--list", invocation->list, "The [t, g(t)] list file")->capture_default_str()->type_name("F");
     design->add_option("--subfilters", invocation->subfilters, "The subfilter file")
         ->capture_default_str()
@@ -227,6 +239,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
 
     CLI::App* figures = app.add_subcommand("figures", "Print the design's figures");
     add_design_values(figures, invocation, false);
+    add_choice_options(figures, invocation, false);
     figures->add_flag("--json", invocation->json, "One JSON object instead of one line per figure");
     add_quantisation(figures, invocation);
     figures->footer(with_examples(figures_footer, {"rrc figures --fs 2400 -m 4 -l 8 --alpha 0.25",
@@ -235,6 +248,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
 
     CLI::App* sweep = app.add_subcommand("sweep", "Print the figures of every combination of the values, one row each");
     add_design_values(sweep, invocation, true);
+    add_choice_options(sweep, invocation, true);
     sweep->add_option("--jobs", invocation->jobs, "Designs computed at once (default: the number of processors)")
         ->type_name("N");
     sweep->add_option("--format", invocation->format, "Rows as csv or json")
@@ -250,6 +264,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Invocation* invocat
     CLI::App* export_taps =
         app.add_subcommand("export", "Write the taps in one file format, in full precision or in fixed point");
     add_design_values(export_taps, invocation, false);
+    add_choice_options(export_taps, invocation, false);
     export_taps
         ->add_option("--format", invocation->export_format, "csv, json, npy or c; with --bits also coe, mif, vhdl, sv, "
                                                             "hex, vhdl-interpolator or sv-interpolator")

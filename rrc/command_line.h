@@ -34,6 +34,9 @@ struct Invocation {
     std::string format = "csv";
     std::string output;  // rrc sweep, export and shape; empty: standard output
     bool output_given = false;  // -o given (rrc export refuses an empty name)
+    // --window, --shape, --normalise (rrc design, figures, export; lists in
+    // rrc sweep); nothing when not given.
+    std::optional<std::string> window, shape, normalise;
 };
 
 // Parses the command line. Gives an exit status when the command line is

@@ -7,6 +7,7 @@
 #include "design/design_values.h"
 #include "design/files.h"
 #include "platform/platform.h"
+#include "rrc/choice_options.h"
 #include "rrc/commands.h"
 #include "rrc/streams.h"
 
@@ -26,6 +27,10 @@ int run_design(const Invocation& invocation) {
     design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
+    NamedChoices choices;
+    if (auto refusal = read_choice_options(invocation, &choices)) return usage_error(*refusal);
+    if (auto refusal = subfilter_fields_refusal(static_cast<std::int32_t>(values.M), static_cast<std::int32_t>(values.L)))
+        return usage_error(*refusal);
     const NamedFile files[3] = {{"--list", &invocation.list, design::File::list},
                                 {"--subfilters", &invocation.subfilters, design::File::subfilters},
                                 {"--response", &invocation.response, design::File::response}};
@@ -38,7 +43,7 @@ int run_design(const Invocation& invocation) {
         }
     }
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, *computed) != design::Status::ok)
+    if (!computed || design::compute_design(values, choices.choices, *computed) != design::Status::ok)
         return out_of_memory("the design");
     // The three files are one set: each is written whole beside its name
     // first, and only then are all three put in place.

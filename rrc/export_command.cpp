@@ -13,6 +13,7 @@
 #include "design/export/quantise.h"
 #include "design/shortest_decimal.h"
 #include "platform/platform.h"
+#include "rrc/choice_options.h"
 #include "rrc/commands.h"
 #include "rrc/quantisation_options.h"
 #include "rrc/streams.h"
@@ -42,6 +43,8 @@ int run_export(const Invocation& invocation) {
     design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
+    NamedChoices choices;
+    if (auto refusal = read_choice_options(invocation, &choices)) return usage_error(*refusal);
     // CLI11 has checked the names against these lists already.
     const ex::Format format = *ex::format_from_name(invocation.export_format);
     const ex::Layout layout = *ex::layout_from_name(invocation.layout);
@@ -54,7 +57,7 @@ int run_export(const Invocation& invocation) {
     if (to_file && invocation.output.empty()) return usage_error("-o: the file name is empty");
 
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, *computed) != design::Status::ok)
+    if (!computed || design::compute_design(values, choices.choices, *computed) != design::Status::ok)
         return out_of_memory("the design");
     std::optional<ex::Quantised> quantised;
     if (quantisation.request) {
@@ -68,6 +71,7 @@ int run_export(const Invocation& invocation) {
 
     ex::ExportRequest request;
     request.design = values;
+    request.choices = choices.named ? &choices.choices : nullptr;
     request.taps = computed->taps();
     request.t = computed->times();
     request.quantised = quantised ? &*quantised : nullptr;

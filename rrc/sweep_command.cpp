@@ -24,6 +24,7 @@
 #include "design/figures_text.h"
 #include "design/sweep_plan.h"
 #include "platform/platform.h"
+#include "rrc/choice_options.h"
 #include "rrc/commands.h"
 #include "rrc/design_figures.h"
 #include "rrc/progress_bar.h"
@@ -37,18 +38,31 @@ constexpr std::int32_t most_jobs = design::max_jobs;
 // Rows in flight per job.
 constexpr std::int64_t slots_per_job = 16;
 
+// The sweep's rows: every design of the plan with every combination of the
+// choices, the choices innermost.
+struct SweepRows {
+    const design::SweepPlan& plan;
+    std::vector<design::Choices> choices;  // one, the defaults, when no option is given
+    bool named = false;                    // the rows name their choices
+
+    std::int64_t total() const { return plan.designs() * static_cast<std::int64_t>(choices.size()); }
+};
+
 // The row's text; empty when the design's memory cannot be had.
-std::string row_of(const design::SweepPlan& plan, std::int64_t r, bool json) {
-    const std::optional<design::Figures> figures = figures_of(plan.design(r));
+std::string row_of(const SweepRows& rows, std::int64_t r, bool json) {
+    const auto per_design = static_cast<std::int64_t>(rows.choices.size());
+    const design::Choices& choices = rows.choices[static_cast<std::size_t>(r % per_design)];
+    const std::optional<design::Figures> figures = figures_of(rows.plan.design(r / per_design), choices);
     if (!figures) return "";
-    return json ? design::figures_json(*figures) : design::figures_csv_row(*figures);
+    const design::Choices* named = rows.named ? &choices : nullptr;
+    return json ? design::figures_json(*figures, named) : design::figures_csv_row(*figures, named);
 }
 
 
 class RowWindow {
 public:
-    RowWindow(const design::SweepPlan& plan, bool json, std::int64_t slots)
-        : plan_(plan), json_(json), total_(plan.designs()), text_(static_cast<std::size_t>(slots)),
+    RowWindow(const SweepRows& plan, bool json, std::int64_t slots)
+        : plan_(plan), json_(json), total_(plan.total()), text_(static_cast<std::size_t>(slots)),
           ready_(static_cast<std::size_t>(slots), false) {}
 
     // Lets the workers claim rows once all of them are started, so that
@@ -165,7 +179,7 @@ private:
     std::int64_t slots() const { return static_cast<std::int64_t>(text_.size()); }
     std::size_t slot(std::int64_t r) const { return static_cast<std::size_t>(r % slots()); }
 
-    const design::SweepPlan& plan_;
+    const SweepRows& plan_;
     const bool json_;
     const std::int64_t total_;
     std::mutex mutex_;
@@ -252,6 +266,12 @@ int run_sweep(const Invocation& invocation) {
     design::SweepPlan plan;
     if (auto refusal = design::read_sweep_plan(invocation.fs, invocation.m, invocation.l, invocation.alpha, &plan))
         return usage_error(refusal->message());
+    SweepRows sweep{plan, {}, false};
+    if (auto refusal = read_choice_lists(invocation, &sweep.choices, &sweep.named)) return usage_error(*refusal);
+    if (static_cast<double>(plan.designs()) * static_cast<double>(sweep.choices.size()) >
+        static_cast<double>(design::max_combinations))
+        return usage_error("--window: the sweep has more than " + std::to_string(design::max_combinations) +
+                           " combinations");
     std::int32_t jobs = 0;
     if (const int status = read_jobs(invocation.jobs, &jobs)) return status;
     const bool json = invocation.format == "json";
@@ -260,12 +280,12 @@ int run_sweep(const Invocation& invocation) {
     if (auto status = open_output(invocation.output, &output)) return *status;
     if (plan.skipped > 0)
         report(std::to_string(plan.skipped) + " combination" + (plan.skipped == 1 ? "" : "s") +
-               " with M*L > 512 skipped");
+               " with M*L > 8192 skipped");
 
     int status = exit_success;
-    if (!json) status = write_rows(&output, design::figures_csv_header(), false);
+    if (!json) status = write_rows(&output, design::figures_csv_header(sweep.named ? &sweep.choices[0] : nullptr), false);
 
-    RowWindow window(plan, json, slots_per_job * jobs);
+    RowWindow window(sweep, json, slots_per_job * jobs);
     // The platform's threads, as the dialogue's: the termination signals
     // stay with the program's thread. Started records never move. Each
     // stack goes back to the system when its worker is joined.

@@ -1,14 +1,19 @@
 // The double-double sine and cosine: a double-double argument x = hi + lo
-// with |hi| <= 4096, and sin x, cos x as double-double pairs to within
-// 2^-100 relative (2^-126 absolute where the value is below 2^-26).
+// with |hi| <= 32768, and sin x, cos x as double-double pairs to within
+// 2^-100 relative (2^-126 absolute where the value is below 2^-26) for
+// |hi| <= 4096, and to within 2^-98 relative (2^-124 absolute) beyond,
+// where the reduction's error grows with k.
 //
-// Reduction. k = the integer nearest hi (256/pi), |k| < 2^19, and
+// Reduction. k = the integer nearest hi (256/pi), |k| < 2^21.4 (2^19 for
+// |hi| <= 4096), and
 //   r = hi - k c1 - k c2 + lo - k c3,   pi/256 = c1 + c2 + c3 (+ 2^-140 rel.)
-// c1 has 32 significant bits, so k c1 is exact, and hi - k c1 is exact by
+// c1 = 1686629713 2^-37 has 31 significant bits, so k c1 is exact for
+// |k| < 2^22, and hi - k c1 is exact by
 // Sterbenz's lemma (hi and k c1 lie within a factor 2 of each other when
 // k != 0); k c2 is an exact pair, and the rest is added in double-double.
-// The reduction errs by |k| 2^-140 pi/256 < 2^-127 for the constant plus
-// about 2^-105 |r| for the additions; |r| <= pi/512 (1 + 2^-40).
+// The reduction errs by |k| 2^-140 pi/256 for the constant and by half an
+// ulp of k c3 (< 2^-127 both for |k| < 2^19, < 2^-125 for |k| < 2^21.4)
+// plus about 2^-105 |r| for the additions; |r| <= pi/512 (1 + 2^-40).
 //
 // Evaluation. With n = k mod 512, q = n / 128 (the quadrant) and
 // i = n mod 128, x = q pi/2 + theta with theta = i pi/256 + r, and
@@ -36,6 +41,11 @@ using detail::fast_two_sum;
 using detail::two_product;
 using detail::two_sum;
 using Pair = detail::DoubleDouble;
+
+// The widest |hi|: 2^15, so that |k| <= 2^15 (256/pi) + 1 < 2^22 and k c1
+// stays exact. It holds the figures' arguments j x of the longest designs,
+// up to 8192 pi (1 + 2^-50) ~ 25736.
+constexpr double widest_argument = 32768.0;
 
 // a + b to about 2^-105 relative (both parts of both operands summed).
 Pair add(Pair a, Pair b) {
@@ -124,7 +134,7 @@ DoubleDouble out(Pair p) { return {p.hi, p.lo}; }
 
 void sin_cos_dd(DoubleDouble x, DoubleDouble& sine, DoubleDouble& cosine) {
     // Beyond the range (NaN and infinities included) both are NaN.
-    if (!(x.hi >= -4096.0 && x.hi <= 4096.0) || !(x.lo == x.lo)) {
+    if (!(x.hi >= -widest_argument && x.hi <= widest_argument) || !(x.lo == x.lo)) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         sine = {nan, nan};
         cosine = {nan, nan};

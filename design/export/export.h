@@ -29,6 +29,7 @@ struct ExportRequest {
     std::span<const double> taps;  // g(-N..N), N = M*L
     std::span<const double> t;     // the taps' times in symbol periods
     const Quantised* quantised = nullptr;  // none: full precision
+    const Choices* choices = nullptr;      // the choices when an option named them (a stamp line)
     Format format = Format::csv;
     Layout layout = Layout::direct;
     std::string_view name = "rrc_taps";   // the identifier in c, vhdl and sv

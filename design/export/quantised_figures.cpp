@@ -1,3 +1,4 @@
+#include "design/pulse_isi.h"
 #include "design/export/quantised_figures.h"
 
 #include <vector>
@@ -33,17 +34,19 @@ Status compute_quantised_figures(const Design& design, QuantiseRequest request, 
     const Parameters& p = design.parameters;
     if (compute_figures(fixed_taps, p.FS, p.T, p.M, p.L, p.ALPHA, out.fixed) != Status::ok)
         return Status::out_of_memory;
+    // The full shape's ISI is the pulse's own, for the quantised taps too.
+    if (design.choices.shape == Shape::full) pulse_intersymbol_interference(fixed_taps, p.M, out.fixed);
     out.cost = quantisation_figures(design.taps(), out.quantised);
     return Status::ok;
 }
 
-std::string quantised_figures_text(const QuantisedFigures& figures) {
+std::string quantised_figures_text(const QuantisedFigures& figures, const Choices* named) {
     // The names' column of figures_text.
     auto line = [](std::string name, const std::string& value) {
         name.resize(34, ' ');
         return name + value + "\n";
     };
-    std::string out = figures_text(figures.floating);
+    std::string out = figures_text(figures.floating, named);
     out += line("quantised taps q/2^F", quantisation_line(figures.quantised));
     out += tap_figures_text(figures.fixed);
     out += line("  quantisation SNR (dB)", figures.cost.snr_db ? shortest_decimal(*figures.cost.snr_db)
@@ -52,10 +55,10 @@ std::string quantised_figures_text(const QuantisedFigures& figures) {
     return out;
 }
 
-std::string quantised_figures_json(const QuantisedFigures& figures) {
+std::string quantised_figures_json(const QuantisedFigures& figures, const Choices* named) {
     const Quantised& q = figures.quantised;
-    std::string out = open_object(figures_json(figures.floating));
-    out += ", \"quantised\": " + open_object(figures_json(figures.fixed));
+    std::string out = open_object(figures_json(figures.floating, named));
+    out += ", \"quantised\": " + open_object(figures_json(figures.fixed, named));
     out += ", \"bits\": " + std::to_string(q.bits);
     out += ", \"frac\": " + std::to_string(q.frac);
     out += ", \"rounding\": \"" + std::string(rounding_name(q.rounding)) + "\"";

@@ -28,11 +28,12 @@ Status compute_quantised_figures(const Design& design, QuantiseRequest request, 
 // The float figures' lines (figures_text), then a line naming the
 // quantisation, the quantised taps' figures from g(0) on, the SNR and the
 // largest error in LSB; each line ended by "\n".
-std::string quantised_figures_text(const QuantisedFigures& figures);
+// `named`: the choices when an option named them (figures_text.h).
+std::string quantised_figures_text(const QuantisedFigures& figures, const Choices* named = nullptr);
 
 // figures_json of the float taps with one more key, "quantised": the
 // figures_json object of the quantised taps followed by bits, frac,
 // rounding, clamped, quantisation_snr_db and max_error_lsb. One line.
-std::string quantised_figures_json(const QuantisedFigures& figures);
+std::string quantised_figures_json(const QuantisedFigures& figures, const Choices* named = nullptr);
 
 }  // namespace design::exports

@@ -15,6 +15,10 @@ std::vector<std::string> stamp_lines(const ExportRequest& request) {
                     std::string(layout_name(request.layout)) + " layout");
     lines.push_back("design: FS = " + real_text(d.FS) + ", M = " + std::to_string(d.M) + ", L = " + std::to_string(d.L) +
                     ", ALPHA = " + real_text(d.ALPHA));
+    if (const Choices* c = request.choices) {
+        lines.push_back("choices: window = " + window_name(*c) + ", shape = " + std::string(shape_name(c->shape)) +
+                        ", normalise = " + std::string(normalise_name(c->normalise)));
+    }
     if (const Quantised* q = request.quantised) {
         std::string line = "quantisation: B = " + std::to_string(q->bits) + ", F = " + std::to_string(q->frac) +
                            ", rounding = " + std::string(rounding_name(q->rounding)) +

@@ -85,27 +85,45 @@ TEST(SinCosDoubleDouble, RandomArgumentsOverTheRange) {
     expect_within(worst, -100.0, "random");
 }
 
+// Beyond 4096, up to 32768: the figures' arguments of the longest designs.
+TEST(SinCosDoubleDouble, RandomArgumentsOfTheWideRange) {
+    std::mt19937_64 rng(8192);
+    Worst worst;
+    for (int n = 0; n < 100000; ++n) {
+        const double magnitude = std::uniform_real_distribution<double>(4096.0, 32768.0)(rng);
+        const double hi = n % 2 == 0 ? magnitude : -magnitude;
+        check(hi, random_lo(hi, rng), worst);
+    }
+    for (double hi : {32768.0, -32768.0, std::nextafter(32768.0, 0.0), std::nextafter(4096.0, 5000.0)})
+        check(hi, 0.0, worst);
+    expect_within(worst, -98.0, "wide range");
+}
+
 TEST(SinCosDoubleDouble, NextToMultiplesOfPiOver256) {
     std::mt19937_64 rng(7);
-    Worst worst;
+    Worst worst, wide;
     Mp m;
-    for (long k = -333000; k <= 333000; k += 37) {
+    // every 37th multiple within 4096, every 997th beyond, up to 32768
+    for (long k = -2670000; k <= 2670000; k += (k >= -333000 && k <= 333000) ? 37 : 997) {
         mpfr_const_pi(m.v, MPFR_RNDN);
         mpfr_mul_si(m.v, m.v, k, MPFR_RNDN);
         mpfr_div_ui(m.v, m.v, 256, MPFR_RNDN);
         const double hi = mpfr_get_d(m.v, MPFR_RNDN);
-        if (std::fabs(hi) > 4096.0) continue;
+        if (std::fabs(hi) > 32768.0) continue;
+        Worst& into = std::fabs(hi) > 4096.0 ? wide : worst;
         mpfr_sub_d(m.v, m.v, hi, MPFR_RNDN);
         const double lo = mpfr_get_d(m.v, MPFR_RNDN);  // hi + lo: kpi/256 to 106 bits
-        check(hi, lo, worst);
-        check(hi, 0.0, worst);
-        check(hi, random_lo(hi, rng), worst);
-        check(std::nextafter(hi, 0.0), lo, worst);
+        check(hi, lo, into);
+        check(hi, 0.0, into);
+        check(hi, random_lo(hi, rng), into);
+        check(std::nextafter(hi, 0.0), lo, into);
     }
     expect_within(worst, -100.0, "multiples of pi/256");
+    expect_within(wide, -98.0, "multiples of pi/256 beyond 4096");
 }
 
-// The arguments of the figures: j (2 pi f T / M) for the largest designs.
+// The arguments of the figures: j (2 pi f T / M) for the dialogue's largest
+// designs, and for the longest (j up to 8192) beyond 4096.
 TEST(SinCosDoubleDouble, ArgumentsOfTheFigures) {
     std::mt19937_64 rng(11);
     Worst worst;
@@ -119,6 +137,18 @@ TEST(SinCosDoubleDouble, ArgumentsOfTheFigures) {
         }
     }
     expect_within(worst, -100.0, "figures' arguments");
+    Worst wide;
+    for (int n = 0; n < 100; ++n) {
+        const double x = std::uniform_real_distribution<double>(0.0, 3.1416)(rng);
+        const double xl = random_lo(x, rng);
+        for (int j = 513; j <= 8192; j += 1 + static_cast<int>(rng() % 61)) {
+            const double hi = j * x;
+            const double lo = std::fma(static_cast<double>(j), x, -hi) + j * xl;
+            check(hi, lo, std::fabs(hi) > 4096.0 ? wide : worst);
+        }
+    }
+    expect_within(worst, -100.0, "figures' arguments of the longest designs");
+    expect_within(wide, -98.0, "figures' arguments beyond 4096");
 }
 
 TEST(SinCosDoubleDouble, EdgesAndSpecialValues) {
@@ -131,7 +161,7 @@ TEST(SinCosDoubleDouble, EdgesAndSpecialValues) {
     crmath::sin_cos_dd({-0.0, 0.0}, s, c);
     EXPECT_TRUE(std::signbit(s.hi));
     EXPECT_EQ(c.hi, 1.0);
-    for (double bad : {std::nextafter(4096.0, 5000.0), -1e300, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    for (double bad : {std::nextafter(32768.0, 40000.0), -32769.0, -1e300, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
         crmath::sin_cos_dd({bad, 0.0}, s, c);
         EXPECT_TRUE(std::isnan(s.hi) && std::isnan(s.lo) && std::isnan(c.hi) && std::isnan(c.lo)) << bad;
     }

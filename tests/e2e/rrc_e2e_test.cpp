@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{figures(" 2400", "4", "8", "0.25"), "--fs"}, Refusal{figures("1e31", "4", "8", "0.25"), "--fs"},
         Refusal{figures("9e-31", "4", "8", "0.25"), "--fs"}, Refusal{figures("1e39", "4", "8", "0.25"), "--fs"},
         Refusal{figures("2400", "0", "8", "0.25"), "-m"}, Refusal{figures("2400", "4.0", "8", "0.25"), "-m"},
-        Refusal{figures("2400", "4", "0", "0.25"), "-l"}, Refusal{figures("2400", "4", "129", "0.25"), "-l"},
+        Refusal{figures("2400", "4", "0", "0.25"), "-l"}, Refusal{figures("2400", "4", "2049", "0.25"), "-l"},
         Refusal{figures("2400", "4", "99999999999", "0.25"), "-l"},
         Refusal{figures("2400", "4", "8", "1.0000001"), "--alpha"},
         Refusal{figures("2400", "4", "8", "-0.25"), "--alpha"}, Refusal{figures("2400", "4", "8", "1e-40"), "--alpha"},
@@ -329,13 +329,13 @@ TEST(RrcSweep, GivesTheSameBytesWithOneAndTwoJobsAndOneRowPerDesign) {
 TEST(RrcSweep, RowsComeMOutermostAndEqualRrcFiguresAndSkippedCombinationsAreCounted) {
     e2e::TempDir dir;
     const e2e::RunResult run = e2e::run_rrc(
-        dir.path(), {"sweep", "--fs", "2400", "-m", "1,100", "-l", "6,2", "--alpha", "0.25,0.5", "--format", "json"});
+        dir.path(), {"sweep", "--fs", "2400", "-m", "1,700", "-l", "12,2", "--alpha", "0.25,0.5", "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "rrc: 2 combinations with M*L > 512 skipped\n");
+    EXPECT_EQ(run.err, "rrc: 2 combinations with M*L > 8192 skipped\n");
     const std::vector<std::string> rows = lines(run.out);
     ASSERT_EQ(rows.size(), 6u);
-    const char* const expected[6][3] = {{"1", "6", "0.25"}, {"1", "6", "0.5"},    {"1", "2", "0.25"},
-                                        {"1", "2", "0.5"},  {"100", "2", "0.25"}, {"100", "2", "0.5"}};
+    const char* const expected[6][3] = {{"1", "12", "0.25"}, {"1", "12", "0.5"},   {"1", "2", "0.25"},
+                                        {"1", "2", "0.5"},   {"700", "2", "0.25"}, {"700", "2", "0.5"}};
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::vector<std::string> one = figures("2400", expected[r][0], expected[r][1], expected[r][2]);
         one.push_back("--json");

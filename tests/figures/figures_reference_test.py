@@ -10,7 +10,9 @@ edge on a dense check grid is higher than minus the stop-band attenuation,
 and the side-lobe attenuation is at least the stop-band attenuation.
 
 Run by CTest: python3 figures_reference_test.py RRC
-(RRC_REFERENCE_DESIGNS=n random designs instead of 7, drawn with RRC_REFERENCE_SEED=s.)
+(RRC_REFERENCE_DESIGNS=n random designs instead of 7, drawn with RRC_REFERENCE_SEED=s;
+RRC_REFERENCE_LONG=1 adds two long designs, N = 1400 and 3200, whose deciding
+evaluations take cos(j x) beyond 4096: about five minutes each.)
 """
 
 import csv
@@ -215,6 +217,8 @@ def corner_and_random_designs():
     designs = [(2400, 1, 1, 0.0), (2400, 1, 8, 0.25), (2400, 4, 8, 0.25), (2400, 4, 8, 0.0), (2400, 4, 8, 1.0),
                (2400, 8, 1, 0.5), (2400, 2, 3, 1.0), (2400, 16, 32, 0.25), (1.0, 512, 1, 0.35),
                (1e-30, 4, 8, 0.25), (1e30, 2, 5, 0.6)]
+    if os.environ.get("RRC_REFERENCE_LONG") == "1":
+        designs += [(2400, 2, 700, 0.5), (2400, 16, 200, 0.25)]
     rng = random.Random(int(os.environ.get("RRC_REFERENCE_SEED", "36")))
     for _ in range(int(os.environ.get("RRC_REFERENCE_DESIGNS", "7"))):  # random ones
         m = rng.choice([1, 2, 3, 4, 5, 8, 12, 16])

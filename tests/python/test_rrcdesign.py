@@ -269,7 +269,7 @@ def test_quantised_figures_equal_rrc_figures(bits, frac, rounding):
     (("2,400", 4, 8, 0.25), "--fs: '2,400' is not a decimal number"),
     ((2400.0, 0, 8, 0.25), "-m: M must be at least 1"),
     ((2400.0, "010", 0, 0.25), "-l: L must be at least 1"),
-    ((2400.0, 32, 32, 0.25), "-l: M*L must be at most 512"),
+    ((2400.0, 128, 65, 0.25), "-l: M*L must be at most 8192"),
     ((2400.0, 4, 8, 1.5), "--alpha: ALPHA must lie within [0, 1]"),
     ((2400.0, 4, 8, 1e-40), "--alpha: ALPHA must not be subnormal"),
     ((2400.0, 4, 8, float("nan")), "--alpha: ALPHA must lie within [0, 1]"),
@@ -378,12 +378,17 @@ def test_designs_pickle_and_compare_by_their_values(values):
     assert d != values and len({d, rrcdesign.design(*values)}) == 1
 
 
-@pytest.mark.parametrize("changed", [{"fs": 4800.0}, {"m": 8}, {"l": 4}, {"alpha": 0.5}, {"alpha": 0.2500001}])
+# A choice named, even the default, is named in the exports' stamps too.
+@pytest.mark.parametrize("changed", [{"fs": 4800.0}, {"m": 8}, {"l": 4}, {"alpha": 0.5}, {"alpha": 0.2500001},
+                                     {"window": "hamming"}, {"window": "kaiser", "beta": 8.0},
+                                     {"shape": "full"}, {"normalise": "energy"}])
 def test_designs_of_other_values_differ(changed):
     d = rrcdesign.design(2400.0, 4, 8, 0.25)
     other = rrcdesign.design(**{**d.values, **changed})
     assert other != d and not other == d
-    assert pickle.loads(pickle.dumps(other)) == other
+    again = pickle.loads(pickle.dumps(other))
+    assert again == other and hash(again) == hash(other) and rrcdesign.design(**other.values) == other
+    assert again.export("csv") == other.export("csv") and again.taps.tobytes() == other.taps.tobytes()
 
 
 @pytest.mark.parametrize("name", ["t", "taps", "polyphase", "frequencies", "levels_db"])
@@ -450,12 +455,12 @@ def test_sweep_rows_do_not_depend_on_jobs():
     assert len(one) == 2 * 3 * 3
     assert [(row["m"], row["l"], row["alpha"]) for row in one[:4]] == [(2, 4, 0.0), (2, 4, 0.5), (2, 4, 1.0),
                                                                      (2, 8, 0.0)]
-    assert rrcdesign.sweep(2400.0, 64, "8,9", 0.25) == rrcdesign.sweep(2400.0, 64, 8, 0.25)  # 64*9 > 512
+    assert rrcdesign.sweep(2400.0, 1, "8,8193", 0.25) == rrcdesign.sweep(2400.0, 1, 8, 0.25)  # 8193 > 8192
     # One row at a time, on any number of threads (more than the rows, or
     # fewer than their window), the same rows in the same order.
     for jobs in (1, 3, 256):
         assert list(rrcdesign.sweep_rows(2400.0, (m for m in (2, 4)), range(4, 13, 4), "0:1:0.5", jobs=jobs)) == one
-    assert list(rrcdesign.sweep_rows(2400.0, 64, 9, 0.25)) == []  # every combination left out
+    assert list(rrcdesign.sweep_rows(2400.0, 1, 8193, 0.25)) == []  # every combination left out
     rows = rrcdesign.sweep_rows(2400.0, 4, "1:128:1", "0:1:0.25", jobs=2)
     first = next(rows)
     assert (first["m"], first["l"], first["alpha"]) == (4, 1, 0.0)

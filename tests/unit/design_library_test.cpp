@@ -38,6 +38,8 @@ TEST(DesignValues, AcceptsTheDocumentedRangeAndNamesTheFirstRefusedValue) {
         {{1e-30f, 1, 1, 0.0f}, Field::none},
         {{1e30f, 512, 1, 1.0f}, Field::none},
         {{1.0f, 1, 512, least_normal}, Field::none},
+        {{1.0f, 8192, 1, 0.25f}, Field::none},
+        {{1.0f, 1, 8192, 0.25f}, Field::none},
         {{std::nextafter(1e-30f, 0.0f), 4, 8, 0.25f}, Field::fs},
         {{std::nextafter(1e30f, 1e31f), 4, 8, 0.25f}, Field::fs},
         {{-2400.0f, 4, 8, 0.25f}, Field::fs},
@@ -46,8 +48,8 @@ TEST(DesignValues, AcceptsTheDocumentedRangeAndNamesTheFirstRefusedValue) {
         {{2400.0f, 0, 8, 0.25f}, Field::m},
         {{2400.0f, -4, -8, 0.25f}, Field::m},  // the dialogue designs this one
         {{2400.0f, 4, 0, 0.25f}, Field::l},
-        {{2400.0f, 16, 33, 0.25f}, Field::product},
-        {{2400.0f, 513, 1, 0.25f}, Field::product},
+        {{2400.0f, 64, 129, 0.25f}, Field::product},  // 8256
+        {{2400.0f, 8193, 1, 0.25f}, Field::product},
         {{2400.0f, std::int64_t{1} << 32, std::int64_t{1} << 32, 0.25f}, Field::product},  // no overflow
         {{2400.0f, 4, 8, -0.25f}, Field::alpha},
         {{2400.0f, 4, 8, std::nextafter(1.0f, 2.0f)}, Field::alpha},

@@ -58,7 +58,8 @@ TEST(DesignValues, ChecksNameTheFirstRefusedOptionAfterRounding) {
         {"-2400", "4", "8", "0.25", "--fs"},
         {"2400", "0", "8", "0.25", "-m"},
         {"2400", "4", "0", "0.25", "-l"},
-        {"2400", "32", "17", "0.25", "-l"},
+        {"2400", "128", "65", "0.25", "-l"},  // 8320 > 8192
+        {"2400", "8192", "1", "0.25", ""},
         {"2400", "4", "8", "1.0000001", "--alpha"},
         {"2400", "4", "8", "1e-39", "--alpha"},
         {"2400", "4", "8", "-1e-3", "--alpha"},
@@ -91,19 +92,19 @@ TEST(SweepLists, RangesEndAtStopWithinAStepsBillionthAndListsKeepTheirOrder) {
         EXPECT_TRUE(design::read_real_list(refused, &reals)) << refused;
 }
 
-TEST(SweepPlan, PairsSkipProductsAbove512AndDesignsRunMOutermost) {
+TEST(SweepPlan, PairsSkipProductsAbove8192AndDesignsRunMOutermost) {
     design::SweepPlan plan;
-    ASSERT_FALSE(design::read_sweep_plan("2400", "16,32,64", "16,32", "0,0.5", &plan));
-    // (16,16) (16,32) (32,16) kept; (32,32) (64,16) (64,32) skipped, two ALPHA each.
+    ASSERT_FALSE(design::read_sweep_plan("2400", "64,128,256", "64,128", "0,0.5", &plan));
+    // (64,64) (64,128) (128,64) kept; (128,128) (256,64) (256,128) skipped, two ALPHA each.
     EXPECT_EQ(plan.designs(), 6);
     EXPECT_EQ(plan.skipped, 6);
     const design::Values third = plan.design(2);
-    EXPECT_EQ(third.M, 16);
-    EXPECT_EQ(third.L, 32);
+    EXPECT_EQ(third.M, 64);
+    EXPECT_EQ(third.L, 128);
     EXPECT_EQ(third.ALPHA, 0.0f);
     const design::Values last = plan.design(5);
-    EXPECT_EQ(last.M, 32);
-    EXPECT_EQ(last.L, 16);
+    EXPECT_EQ(last.M, 128);
+    EXPECT_EQ(last.L, 64);
     EXPECT_EQ(last.ALPHA, 0.5f);
     EXPECT_EQ(design::read_sweep_plan("2400", "1:100:1", "1:100:1", "0:1:0.0001", &plan)->option, "--alpha");
 }

@@ -54,6 +54,7 @@ TEST(ResponseSearch, HighestIsNeverBelowADenseGrid) {
     for (int n = 0; n < 60; ++n) {
         const Case c = random_case(rng);
         const ResponseEvaluation response(c.taps, c.T, c.M);
+        ASSERT_TRUE(storage->size_for(response.N()));
         const design::Scan scan = design::scan_response(response, *storage);
         const double top = c.M / (2.0 * c.T);  // x = pi
         std::uniform_real_distribution<double> where(0.0, top);
@@ -85,6 +86,7 @@ TEST(ResponseSearch, FirstFallAndFirstNullAgreeWithADenseGrid) {
     for (int n = 0; n < 60; ++n) {
         const Case c = random_case(rng);
         const ResponseEvaluation response(c.taps, c.T, c.M);
+        ASSERT_TRUE(storage->size_for(response.N()));
         const design::Scan scan = design::scan_response(response, *storage);
         const double top = c.M / (2.0 * c.T);
         const AccurateValue at_zero = response.accurate(0.0), at_top = response.accurate(top);
@@ -126,6 +128,32 @@ TEST(ResponseSearch, FirstFallAndFirstNullAgreeWithADenseGrid) {
     }
     EXPECT_GT(falls, 20);
     EXPECT_GT(nulls, 20);
+}
+
+// The longest designs (N = 8192) take cos(j x) for j x up to 8192 pi, far
+// beyond the dialogue's 512 pi: the accurate H must stay finite and agree
+// with the fast one over the whole band, the top included.
+TEST(ResponseEvaluation, AccurateAgreesWithFastForTheLongestDesigns) {
+    std::mt19937_64 rng(8192);
+    std::normal_distribution<double> normal;
+    const int N = 8192;
+    std::vector<double> half(N + 1);
+    for (int j = 0; j <= N; ++j) half[static_cast<std::size_t>(j)] = normal(rng) / (1.0 + j);
+    std::vector<double> taps;
+    for (int k = -N; k <= N; ++k) taps.push_back(half[static_cast<std::size_t>(k < 0 ? -k : k)]);
+    const std::int32_t M = 2;
+    const double T = 1.0 / 2400.0;
+    const ResponseEvaluation response(taps, T, M);
+    const double top = M / (2.0 * T);
+    for (int i = 0; i <= 64; ++i) {
+        const double f = i == 64 ? top : top * std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+        const double x = response.x_of(f);
+        const AccurateValue accurate = response.accurate(f);
+        ASSERT_TRUE(std::isfinite(accurate.H.hi) && std::isfinite(accurate.D)) << "f = " << f;
+        // fast() takes x rounded once: H moves by at most A1 |x| 2^-52 more
+        const double bound = response.fast_error_H() + response.A1() * x * 0x1p-52;
+        EXPECT_NEAR(value(accurate), response.fast(x).H, bound) << "f = " << f;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "design/choices.h"
 #include "design/design.h"
 #include "design/design_values.h"
 #include "design/export/export.h"
@@ -30,7 +31,9 @@ enum Text {
     export_text, export_note_text, text_count
 };
 enum Status { designed = 0, refused = 1, out_of_memory = 2 };
-enum Field { fs_field, m_field, l_field, alpha_field, field_count };
+// The four values, then the three choices (an empty text: not given, the
+// default).
+enum Field { fs_field, m_field, l_field, alpha_field, window_field, shape_field, normalise_field, field_count };
 
 // The export's options as text, as rrc export takes them: --format,
 // --layout, --bits (empty: full precision), --frac (empty: the largest that
@@ -43,6 +46,7 @@ struct Session {
     std::string export_input[export_option_count];
     std::unique_ptr<design::Design> design;
     design::Values values;  // the design's values as read, for the export's stamp
+    bool named = false;     // a choice was given: the stamp names the choices
     design::FileBytes file[3];  // list, subfilters, response
     std::string text[text_count];  // the figures and the message
     int refused_field = fs_field;
@@ -66,7 +70,8 @@ int refuse(Session& s, Field field, std::string_view message) {
 
 }  // namespace
 
-// The buffer for the text of value `field` (0 FS, 1 M, 2 L, 3 ALPHA), of
+// The buffer for the text of value `field` (0 FS, 1 M, 2 L, 3 ALPHA, 4 the
+// window, 5 the shape, 6 the normalisation, as rrc's options name them), of
 // `length` bytes; null when there is no memory.
 RRC_EXPORT(rrc_input) char* rrc_input(int field, int length) {
     Session* s = the_session();
@@ -91,9 +96,23 @@ RRC_EXPORT(rrc_design) int rrc_design() {
                                                                                                        : fs_field;
         return refuse(*s, field, refusal->reason);
     }
+    // The choices as rrc reads --window, --shape and --normalise.
+    using Reader = std::optional<std::string> (*)(std::string_view, design::Choices*);
+    constexpr struct {
+        Field field;
+        Reader read;
+    } readers[] = {{window_field, design::read_window},
+                   {shape_field, design::read_shape},
+                   {normalise_field, design::read_normalise}};
+    design::Choices choices;
+    bool named = false;
+    for (const auto& r : readers) {
+        if (s->input[r.field].empty()) continue;
+        named = true;
+        if (const auto reason = r.read(s->input[r.field], &choices)) return refuse(*s, r.field, *reason);
+    }
     if (!s->design) s->design = design::new_design();
-    bool done = s->design && design::compute_design(values, *s->design) ==
-                                 design::Status::ok;
+    bool done = s->design && design::compute_design(values, choices, *s->design) == design::Status::ok;
     for (int k = 0; done && k < 3; ++k) done = design::file_bytes(*s->design, files[k], s->file[k]) == design::Status::ok;
     design::Figures figures;
     done = done && design::compute_figures(*s->design, figures) == design::Status::ok;
@@ -101,9 +120,10 @@ RRC_EXPORT(rrc_design) int rrc_design() {
         s->design.reset();
         return out_of_memory;
     }
-    s->text[figures_json_text] = design::figures_json(figures);
-    s->text[figures_text_text] = design::figures_text(figures);
+    s->text[figures_json_text] = design::figures_json(figures, named ? &choices : nullptr);
+    s->text[figures_text_text] = design::figures_text(figures, named ? &choices : nullptr);
     s->values = values;
+    s->named = named;
     return designed;
 }
 
@@ -135,8 +155,8 @@ RRC_EXPORT(rrc_tap_count) int rrc_tap_count() { return last() ? last()->tap_coun
 RRC_EXPORT(rrc_taps) const double* rrc_taps() { return last() ? last()->taps().data() : nullptr; }
 RRC_EXPORT(rrc_times) const double* rrc_times() { return last() ? last()->times().data() : nullptr; }
 RRC_EXPORT(rrc_point_count) int rrc_point_count() { return last() ? last()->point_count : 0; }
-RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency : nullptr; }
-RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level : nullptr; }
+RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency.data() : nullptr; }
+RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level.data() : nullptr; }
 
 // The buffer for the text of export option `which` (enum ExportOption), of
 // `length` bytes; null when there is no memory.
@@ -243,6 +263,7 @@ RRC_EXPORT(rrc_export) int rrc_export() {
     out.taps = d.taps();
     out.t = d.times();
     out.quantised = quantised ? &*quantised : nullptr;
+    out.choices = s->named ? &d.choices : nullptr;
     out.format = format;
     out.layout = layout;
     out.name = name;

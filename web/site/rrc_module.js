@@ -3,6 +3,10 @@
 // out of the module's memory, so it stays valid after the next design.
 
 export const FIELDS = ['fs', 'm', 'l', 'alpha'];
+// The designer's choices, as rrc's --window, --shape and --normalise name
+// them; a choice left out is the default, and the figures then do not name
+// the choices.
+export const CHOICES = ['window', 'shape', 'normalise'];
 
 // Which text rrc_text gives (the numbering of web/module/exports.cpp).
 const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5, export: 6, exportNote: 7 };
@@ -63,13 +67,14 @@ export class RrcModule {
     return { bytes: this.text(TEXT.export), note: bytesToText(this.text(TEXT.exportNote)) };
   }
 
-  // values: {fs, m, l, alpha} as the user typed them. Gives
-  //   {refused: {field, message}}, with field one of FIELDS, or
+  // values: {fs, m, l, alpha} as the user typed them, and any of {window,
+  // shape, normalise}. Gives
+  //   {refused: {field, message}}, with field one of FIELDS or CHOICES, or
   //   {design: {...}} with the taps, the response and the files' bytes.
   design(values) {
     const e = this.exports;
     const encoder = new TextEncoder();
-    FIELDS.forEach((name, index) => {
+    [...FIELDS, ...CHOICES].forEach((name, index) => {
       const bytes = encoder.encode(String(values[name] ?? ''));
       const pointer = e.rrc_input(index, bytes.length);
       if (pointer === 0) throw new Error('the design module ran out of memory');
@@ -79,7 +84,7 @@ export class RrcModule {
     if (status === STATUS.outOfMemory) throw new Error('the design module ran out of memory');
     const message = bytesToText(this.text(TEXT.message));
     if (status === STATUS.refused) {
-      return { refused: { field: FIELDS[e.rrc_refused_field()], message } };
+      return { refused: { field: [...FIELDS, ...CHOICES][e.rrc_refused_field()], message } };
     }
     const memory = e.memory.buffer;
     const taps = e.rrc_tap_count();

@@ -23,8 +23,9 @@ export function dialogueFiles(rrcdesign, [fs, m, l, alpha]) {
 }
 
 // `rrc figures --json` for the design, parsed.
-export function figuresJson(rrc, [fs, m, l, alpha]) {
-  const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha, '--json']);
+// `options`: more of rrc's options (the choices).
+export function figuresJson(rrc, [fs, m, l, alpha], options = []) {
+  const run = spawnSync(rrc, ['figures', '--fs', fs, '-m', m, '-l', l, '--alpha', alpha, '--json', ...options]);
   if (run.status !== 0) throw new Error(`rrc figures exited with ${run.status}: ${run.stderr}`);
   return JSON.parse(run.stdout.toString('latin1'));
 }

@@ -159,7 +159,7 @@ test('a value typed from the keyboard: refused, then corrected', async () => {
   const cases = [
     { field: 'alpha', text: '1.5' },
     { field: 'fs', text: '2,400' },
-    { field: 'l', text: '200' },  // M*L = 800
+    { field: 'l', text: '2049' },  // M*L = 8196
     { field: 'm', text: '' },
   ];
   for (const { field, text } of cases) {
