@@ -34,13 +34,16 @@ int console_columns(Handle handle);
 
 // ---- start of the process --------------------------------------------------
 
-// The first call of the process entry, before anything else runs:
+// The first call of main. The signals the program reports are held back
+// before it (POSIX: at the process's entry, process_entry.cpp, linked into
+// each program), and begin_process holds them on Win32:
 // - the console control events are held back (not lost) until
 //   install_console_event_handler takes them, so that an event during
 //   start-up is reported like any other;
 // - fault signals sent by another process are held back the same way until
 //   install_exception_handler (a real fault before then still ends the
-//   process as the system does);
+//   process as the system does).
+// Then:
 // - a standard input, output or error handle that the process was started
 //   without is connected to the null device (or, where that cannot be
 //   opened, to a stand-in that acts as it: the end of input, writes that
