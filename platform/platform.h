@@ -34,13 +34,16 @@ int console_columns(Handle handle);
 
 // ---- start of the process --------------------------------------------------
 
-// The first call of the process entry, before anything else runs:
+// The first call of main. The signals the program reports are held back
+// before it (POSIX: at the process's entry, process_entry.cpp, linked into
+// each program), and begin_process holds them on Win32:
 // - the console control events are held back (not lost) until
 //   install_console_event_handler takes them, so that an event during
 //   start-up is reported like any other;
 // - fault signals sent by another process are held back the same way until
 //   install_exception_handler (a real fault before then still ends the
-//   process as the system does);
+//   process as the system does).
+// Then:
 // - a standard input, output or error handle that the process was started
 //   without is connected to the null device (or, where that cannot be
 //   opened, to a stand-in that acts as it: the end of input, writes that
@@ -50,20 +53,22 @@ int console_columns(Handle handle);
 //   limit, fails with an error code (see write) instead of ending the
 //   process;
 // - the signals that end the process without a report (SIGTERM, SIGUSR1
-//   and their kind) still end it so, but not between hold_termination and
-//   release_termination (see there), and only once the outputs still open
-//   are settled as exit_process settles them.
+//   and their kind) still end it so, but never in the middle of a record
+//   (see enter_record_gate), and only once the outputs still open are
+//   settled as exit_process settles them.
 // Takes no heap memory. A second call does nothing more.
 void begin_process();
 
-// Around the hand-over of one piece of output that must reach its file
-// whole (a record and what completes it). A signal that would end the
-// process meanwhile waits until the last release, or for about a second
-// when the piece cannot finish (a write blocked for good), and then ends
-// it as that signal. Memory flags only: no system call. Nothing on Win32,
-// where no such signal exists.
-void hold_termination();
-void release_termination();
+// The record gate, around each piece of output that must reach its file
+// whole (a record and what completes it, a write, the renames of a set of
+// files). Each end of the process closes it, exit_process and, on POSIX, a
+// signal that would end the process: no piece begins after that, and the
+// end waits for those under way, for about a second at most when one
+// cannot finish (a write blocked for good); a signal then ends the process
+// as itself. The pieces of one thread nest: an inner one passes with the
+// outermost. Memory flags only: no system call.
+void enter_record_gate();
+void leave_record_gate();
 
 // ---- reading ---------------------------------------------------------------
 // A handle inherited in non-blocking mode is waited on until it has data
@@ -356,10 +361,11 @@ std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity)
 // ---- process ----------------------------------------------------------------
 
 void yield_processor();
-// Ends the process with the status. A write already under way on another
-// thread is first let finish (for up to about a second), and one that
-// starts after this call never begins: the end of the process never cuts a
-// record in two. Then the outputs still open are settled: a temporary file
+// Ends the process with the status, through the record gate (see
+// enter_record_gate): the pieces under way on other threads are let finish
+// first, and one that would start after this call never begins. A POSIX
+// signal that closed the gate before this call ends the process as itself.
+// Then the outputs still open are settled: a temporary file
 // is removed, or renamed into place where keep_output_when_ended says so.
 [[noreturn]] void exit_process(int status);
 

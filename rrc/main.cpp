@@ -2,22 +2,12 @@
 // subcommand; control-C ends it with status 130 between two writes, never
 // in the middle of one.
 #include "platform/platform.h"
-#include "platform/start_signals.h"
 #include "rrc/command_line.h"
 #include "rrc/commands.h"
 #include "rrc/progress_bar.h"
 #include "rrc/streams.h"
 
 namespace {
-
-#if defined(__ELF__)
-// Run from the executable's .preinit_array, before the initialisers of the
-// C++ library and of CLI11: a control-C that comes meanwhile waits for its
-// handler, and so ends rrc with its own status (130) like any other.
-void hold_signals_first(int, char**, char**) { platform::hold_start_signals(); }
-__attribute__((section(".preinit_array"), used)) void (*const hold_signals_entry)(int, char**, char**) =
-    hold_signals_first;
-#endif
 
 // Status 128 + the signal's number, as shells report it: SIGINT, SIGQUIT,
 // SIGHUP for control-C, control-BREAK and window-CLOSE.

@@ -330,13 +330,13 @@ int hand_over_record(Unit& unit, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-// A signal that ends the process waits until the record is whole, with the
-// old tail cut after the first one.
+// An end of the process (a signal, a console event) waits until the record
+// is whole, with the old tail cut after the first one.
 int put_record(Unit& unit, const char* bytes, std::size_t count) {
     if (unit.read_only) return message_read_only;
-    platform::hold_termination();
+    platform::enter_record_gate();
     const int error = hand_over_record(unit, bytes, count);
-    platform::release_termination();
+    platform::leave_record_gate();
     return error;
 }
 

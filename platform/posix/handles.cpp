@@ -1,5 +1,5 @@
 // Standard handles, their kinds, reading, writing, positioning and closing of
-// file descriptors, and the end of the process.
+// file descriptors.
 #include <errno.h>
 #include <poll.h>
 #include <sched.h>
@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +14,6 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/null_output.h"
-#include "platform/posix/process_end.h"
 
 namespace platform {
 
@@ -24,51 +22,7 @@ int fd_of(Handle handle) { return static_cast<int>(handle); }
 
 // Standard output and error standing in for the null device (index 1, 2).
 std::atomic<bool> null_outputs[3];
-
-// The end of the process and the writes of other threads. Ending the process
-// stops every other thread at once, and a thread stopped inside a write to
-// a disk file leaves only the pages copied so far: a record cut in two. So
-// exit_process closes a gate that holds every write not yet begun, then
-// waits a while for the writes already under way to finish. The wait is
-// bounded for a write that cannot finish (a full pipe nobody reads).
-std::atomic<int> writes_under_way{0};
-std::atomic<bool> gate_closed{false};
-thread_local bool this_thread_writes = false;
-constexpr int longest_wait_for_writes_ms = 1000;
-
-void pass_gate() {
-    writes_under_way.fetch_add(1);
-    if (gate_closed.load()) {
-        writes_under_way.fetch_sub(1);
-        for (;;) ::pause();  // the process is ending
-    }
-    this_thread_writes = true;
-}
-
-void leave_gate() {
-    this_thread_writes = false;
-    writes_under_way.fetch_sub(1);
-}
-
-void wait_for_writes_under_way() {
-    gate_closed.store(true);
-    const int own = this_thread_writes ? 1 : 0;
-    for (int waited = 0; waited < longest_wait_for_writes_ms && writes_under_way.load() > own; ++waited) {
-        struct timespec millisecond{0, 1000000};
-        ::nanosleep(&millisecond, nullptr);
-    }
-}
 }  // namespace
-
-void enter_uncut_step() {
-    writes_under_way.fetch_add(1);
-    if (gate_closed.load()) {
-        writes_under_way.fetch_sub(1);
-        for (;;) ::pause();  // the process is ending
-    }
-}
-
-void leave_uncut_step() { writes_under_way.fetch_sub(1); }
 
 void mark_null_output(int fd) {
     if (fd == STDOUT_FILENO || fd == STDERR_FILENO) null_outputs[fd].store(true);
@@ -138,6 +92,7 @@ ReadResult read(Handle handle, void* buffer, std::size_t size) {
 // One write() per request; an interrupted call, a short count (a full disk
 // or a size limit takes what fits, and the next call says why not more) and
 // a descriptor that would block are carried on with the bytes still missing.
+// Each write passes the record gate: no end of the process cuts it.
 int write(Handle handle, const void* data, std::size_t size, std::size_t* written) {
     if (written != nullptr) *written = 0;
 #ifdef RRC_FAULT_INJECTION
@@ -152,7 +107,7 @@ int write(Handle handle, const void* data, std::size_t size, std::size_t* writte
     const char* next = static_cast<const char*>(data);
     std::size_t left = size;
     int code = 0;
-    pass_gate();
+    enter_record_gate();
     while (left > 0) {
         ssize_t put = write_call(fd_of(handle), next, left);
         if (put < 0) {
@@ -171,7 +126,7 @@ int write(Handle handle, const void* data, std::size_t size, std::size_t* writte
         next += put;
         left -= static_cast<std::size_t>(put);
     }
-    leave_gate();
+    leave_record_gate();
     if (written != nullptr) *written = size - left;
     return code;
 }
@@ -211,14 +166,5 @@ int close(Handle handle) {
 }
 
 void yield_processor() { ::sched_yield(); }
-
-void exit_process(int status) {
-    wait_for_writes_under_way();
-    settle_open_outputs();
-#ifdef RRC_FAULT_INJECTION
-    injection::before_exit();
-#endif
-    ::_exit(status);
-}
 
 }  // namespace platform

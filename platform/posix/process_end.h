@@ -9,14 +9,6 @@ namespace platform {
 // storage only, and each file is settled once however many ends run it.
 void settle_open_outputs();
 
-// Around a step that the end of the process must not cut (a write and what
-// records its outcome, the renames of a set of files): exit_process waits
-// for it as it waits for a write under way (for up to about a second), and
-// one begun after the end has started never runs (the thread then waits for
-// the end). Not for the thread that calls exit_process itself.
-void enter_uncut_step();
-void leave_uncut_step();
-
 // Whether descriptor 0, 1 or 2 was missing when the process began
 // (begin_process put the null device there).
 bool standard_descriptor_missing(int fd);

@@ -1,5 +1,4 @@
-// The first act of the process: hold back the signals whose handlers are not
-// there yet, give every standard stream a descriptor, turn the signals of
+// The start of the process: give every standard stream a descriptor, turn the signals of
 // failing writes into error codes, and keep the terminating signals out of
 // the middle of a record.
 #include <errno.h>
@@ -12,7 +11,6 @@
 #include <atomic>
 
 #include "platform/platform.h"
-#include "platform/start_signals.h"
 #include "platform/posix/null_output.h"
 #include "platform/posix/process_end.h"
 #include "platform/posix/signal_sets.h"
@@ -95,8 +93,6 @@ int bad_handle_error() { return EBADF; }
 void begin_process() {
     static std::atomic<bool> begun{false};
     if (begun.exchange(true)) return;
-
-    hold_start_signals();
 
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) fill_standard_descriptor(fd);
 

@@ -32,4 +32,8 @@ constexpr std::uint64_t kernel_start_signal_mask() {
     return mask;
 }
 
+// Blocks the event and fault signals in the calling thread, for the start
+// of a process (process_entry.cpp). Only system calls, no memory, no lock.
+void hold_start_signals();
+
 }  // namespace platform

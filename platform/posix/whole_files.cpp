@@ -119,13 +119,11 @@ int create_temporary(const std::string& final_name, mode_t mode, int* entry_inde
         std::memcpy(entry.temporary, temporary.c_str(), temporary.size() + 1);
         // The open and the entry's new state are one step for the end of
         // the process: it finds no file yet, or a file it will remove.
-        enter_uncut_step();
-        hold_termination();
+        enter_record_gate();
         const int fd = open_retrying(entry.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         const int code = errno;
         if (fd >= 0) entry.state.store(remove_at_end);
-        leave_uncut_step();
-        release_termination();
+        leave_record_gate();
         if (fd >= 0) {
             *entry_index = index;
             return fd;
@@ -278,12 +276,10 @@ int open_output(const std::string& name, Output* output) {
 }
 
 int write_output(Output* output, const void* data, std::size_t size) {
-    enter_uncut_step();
-    hold_termination();
+    enter_record_gate();
     const int code = write(output->handle, data, size);
     if (code != 0 && output->temporary >= 0) entries[output->temporary].state.store(remove_at_end);
-    leave_uncut_step();
-    release_termination();
+    leave_record_gate();
     return code;
 }
 
@@ -299,12 +295,10 @@ void abandon_output(Output* output) {
     output->handle = no_handle;
     if (output->temporary < 0) return;
     TemporaryEntry& entry = entries[output->temporary];
-    enter_uncut_step();
-    hold_termination();
+    enter_record_gate();
     ::unlink(entry.temporary);
     entry.state.store(unused);
-    leave_uncut_step();
-    release_termination();
+    leave_record_gate();
     output->temporary = -1;
 }
 
@@ -327,8 +321,7 @@ OutputsFailure finish_outputs(Output* outputs, std::size_t count) {
         if (code == 0) code = closed;
         if (code != 0) return fail(i, code, false);
     }
-    enter_uncut_step();
-    hold_termination();
+    enter_record_gate();
     for (std::size_t i = 0; i < count; ++i) {
         Output& output = outputs[i];
         if (output.temporary < 0) continue;
@@ -340,8 +333,7 @@ OutputsFailure finish_outputs(Output* outputs, std::size_t count) {
         entry.state.store(unused);
         output.temporary = -1;
     }
-    leave_uncut_step();
-    release_termination();
+    leave_record_gate();
     if (failure.code != 0) return fail(failure.index, failure.code, true);
     return failure;
 }

@@ -15,46 +15,41 @@ HANDLE win_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 int last_error() { return static_cast<int>(::GetLastError()); }
 
-// The end of the process and the writes of other threads: ExitProcess stops
-// every other thread at once, and a thread stopped inside a write to a disk
-// file leaves a record cut in two. So exit_process closes a gate that holds
-// every write not yet begun, then waits a while (bounded, for a write that
-// cannot finish, such as a full pipe nobody reads) for those under way.
-std::atomic<int> writes_under_way{0};
+// The record gate (platform.h) and the end of the process: ExitProcess
+// stops every other thread at once, and a thread stopped inside a write to
+// a disk file leaves a record cut in two. So exit_process closes the gate,
+// which holds every record not yet begun, then waits a while (bounded, for
+// a write that cannot finish, such as a full pipe nobody reads) for those
+// under way. A thread's records nest: only the outermost is counted.
+std::atomic<int> records_under_way{0};
 std::atomic<bool> gate_closed{false};
-thread_local bool this_thread_writes = false;
-constexpr int longest_wait_for_writes_ms = 1000;
+thread_local int records_here = 0;
+constexpr int longest_wait_ms = 1000;
 
-void pass_gate() {
-    writes_under_way.fetch_add(1);
-    if (gate_closed.load()) {
-        writes_under_way.fetch_sub(1);
-        for (;;) ::Sleep(INFINITE);  // the process is ending
-    }
-    this_thread_writes = true;
-}
-
-void leave_gate() {
-    this_thread_writes = false;
-    writes_under_way.fetch_sub(1);
-}
-
-void wait_for_writes_under_way() {
+void wait_for_records_under_way() {
     gate_closed.store(true);
-    const int own = this_thread_writes ? 1 : 0;
-    for (int waited = 0; waited < longest_wait_for_writes_ms && writes_under_way.load() > own; ++waited) ::Sleep(1);
+    const int own = records_here != 0 ? 1 : 0;
+    for (int waited = 0; waited < longest_wait_ms && records_under_way.load() > own; ++waited) ::Sleep(1);
 }
 }  // namespace
 
-void enter_uncut_step() {
-    writes_under_way.fetch_add(1);
+void enter_record_gate() {
+    if (records_here != 0) {
+        ++records_here;
+        return;
+    }
+    records_under_way.fetch_add(1);
+    records_here = 1;
     if (gate_closed.load()) {
-        writes_under_way.fetch_sub(1);
+        records_here = 0;
+        records_under_way.fetch_sub(1);
         for (;;) ::Sleep(INFINITE);  // the process is ending
     }
 }
 
-void leave_uncut_step() { writes_under_way.fetch_sub(1); }
+void leave_record_gate() {
+    if (--records_here == 0) records_under_way.fetch_sub(1);
+}
 
 Handle standard_input() { return as_handle(::GetStdHandle(STD_INPUT_HANDLE)); }
 Handle standard_output() { return as_handle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -117,7 +112,7 @@ int write(Handle handle, const void* data, std::size_t size, std::size_t* writte
     const char* next = static_cast<const char*>(data);
     std::size_t left = size;
     int code = 0;
-    pass_gate();
+    enter_record_gate();
     while (left > 0) {
         DWORD piece = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
         DWORD put = 0;
@@ -132,7 +127,7 @@ int write(Handle handle, const void* data, std::size_t size, std::size_t* writte
         next += put;
         left -= put;
     }
-    leave_gate();
+    leave_record_gate();
     if (written != nullptr) *written = size - left;
     return code;
 }
@@ -157,7 +152,7 @@ int close(Handle handle) {
 void yield_processor() { ::SwitchToThread(); }
 
 void exit_process(int status) {
-    wait_for_writes_under_way();
+    wait_for_records_under_way();
     settle_open_outputs();
     ::ExitProcess(static_cast<UINT>(status));
 }

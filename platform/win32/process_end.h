@@ -9,10 +9,4 @@ namespace platform {
 // keep_output_when_ended said so. Takes no lock and no heap memory.
 void settle_open_outputs();
 
-// Around a step that the end of the process must not cut (a write and what
-// records its outcome, the renames of a set of files): exit_process waits
-// for it as for a write under way. Not for the thread that ends the process.
-void enter_uncut_step();
-void leave_uncut_step();
-
 }  // namespace platform

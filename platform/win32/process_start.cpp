@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/start_signals.h"
 #include "platform/win32/events_internal.h"
 
 namespace platform {
@@ -28,13 +27,6 @@ void connect_missing_standard_handle(DWORD which, DWORD access, int index) {
 }
 
 }  // namespace
-
-// No signal ends a Windows process from outside but TerminateProcess, which
-// nothing can hold back.
-void hold_termination() {}
-void release_termination() {}
-
-void hold_start_signals() { hold_console_events(); }
 
 void begin_process() {
     static bool begun = false;

@@ -113,12 +113,12 @@ HANDLE create_temporary(const std::string& final_name, DWORD attributes, int* en
             break;
         }
         std::memcpy(entry.temporary, temporary.c_str(), temporary.size() + 1);
-        enter_uncut_step();
+        enter_record_gate();
         HANDLE handle =
             ::CreateFileA(entry.temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
         *code = handle == INVALID_HANDLE_VALUE ? last_error() : 0;
         if (handle != INVALID_HANDLE_VALUE) entry.state.store(remove_at_end);
-        leave_uncut_step();
+        leave_record_gate();
         if (handle != INVALID_HANDLE_VALUE) {
             *entry_index = index;
             return handle;
@@ -257,10 +257,10 @@ int open_output(const std::string& name, Output* output) {
 }
 
 int write_output(Output* output, const void* data, std::size_t size) {
-    enter_uncut_step();
+    enter_record_gate();
     const int code = write(output->handle, data, size);
     if (code != 0 && output->temporary >= 0) entries[output->temporary].state.store(remove_at_end);
-    leave_uncut_step();
+    leave_record_gate();
     return code;
 }
 
@@ -275,10 +275,10 @@ void abandon_output(Output* output) {
     output->handle = no_handle;
     if (output->temporary < 0) return;
     TemporaryEntry& entry = entries[output->temporary];
-    enter_uncut_step();
+    enter_record_gate();
     ::DeleteFileA(entry.temporary);
     entry.state.store(unused);
-    leave_uncut_step();
+    leave_record_gate();
     output->temporary = -1;
 }
 
@@ -299,7 +299,7 @@ OutputsFailure finish_outputs(Output* outputs, std::size_t count) {
         if (code == 0) code = closed;
         if (code != 0) return fail(i, code, false);
     }
-    enter_uncut_step();
+    enter_record_gate();
     for (std::size_t i = 0; i < count; ++i) {
         Output& output = outputs[i];
         if (output.temporary < 0) continue;
@@ -311,7 +311,7 @@ OutputsFailure finish_outputs(Output* outputs, std::size_t count) {
         entry.state.store(unused);
         output.temporary = -1;
     }
-    leave_uncut_step();
+    leave_record_gate();
     if (failure.code != 0) return fail(failure.index, failure.code, true);
     return failure;
 }

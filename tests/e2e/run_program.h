@@ -393,6 +393,7 @@ public:
     }
 
     void send(int signal_number) { kill(pid_, signal_number); }
+    pid_t pid() const { return pid_; }
 
     // Whether the program has ended; never waits.
     bool ended() {

@@ -19,7 +19,6 @@
 
 #include "platform/platform.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/start_signals.h"
 #include "run_in_child.h"
 
 #if defined(__x86_64__)
