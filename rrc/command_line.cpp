@@ -186,6 +186,7 @@ CLI::App* add_shape_command(CLI::App* app, Invocation* invocation) {
     CLI::App* shape = app->add_subcommand(
         "shape", "Shape symbols with the taps (upsampled by M, polyphase), in float or bit-true in integers");
     add_design_values(shape, invocation, false);
+    add_choice_options(shape, invocation, false);
     shape->add_option("--symbols", invocation->symbols, "The symbols: .npy, or one number a line")
         ->required()
         ->type_name("FILE");

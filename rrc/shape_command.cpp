@@ -13,6 +13,7 @@
 #include "design/export/quantise.h"
 #include "design/shaping.h"
 #include "platform/platform.h"
+#include "rrc/choice_options.h"
 #include "rrc/commands.h"
 #include "rrc/quantisation_options.h"
 #include "rrc/signal_options.h"
@@ -38,6 +39,8 @@ int shape_samples(const Invocation& invocation) {
     design::Values values;
     if (auto refusal = design::read_design_values(invocation.fs, invocation.m, invocation.l, invocation.alpha, &values))
         return usage_error(refusal->message());
+    NamedChoices choices;
+    if (auto refusal = read_choice_options(invocation, &choices)) return usage_error(*refusal);
     QuantisationOptions quantisation;
     if (auto refusal = read_quantisation_options(invocation, &quantisation)) return usage_error(*refusal);
     const bool bit_true = quantisation.request.has_value();
@@ -55,7 +58,8 @@ int shape_samples(const Invocation& invocation) {
         return usage_error("--symbols: " + std::to_string(count) + " symbols would make " + std::to_string(samples) +
                            " samples, more than " + std::to_string(max_shaped_samples));
     const std::unique_ptr<design::Design> computed = design::new_design();
-    if (!computed || design::compute_design(values, *computed) != design::Status::ok)
+    // The taps alone: shaping reads nothing else of the design.
+    if (!computed || design::compute_design_taps(values, choices.choices, *computed) != design::Status::ok)
         return out_of_memory("the design");
     const design::Design& d = *computed;
 

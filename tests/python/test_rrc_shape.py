@@ -56,6 +56,20 @@ def test_bit_true_shaping_is_design_shape(tmp_path, rounding):
     assert run.stdout == b"".join(b"%d\n" % v for v in expected)
 
 
+@pytest.mark.parametrize("options, keywords", [
+    (["--window", "kaiser:8"], {"window": "kaiser:8"}),
+    (["--shape", "full", "--normalise", "energy"], {"shape": "full", "normalise": "energy"}),
+])
+def test_shaping_takes_the_choices_as_rrc_export_does(tmp_path, options, keywords):
+    d = rrcdesign.design(2400.0, 4, 8, 0.25, **keywords)
+    symbols = numpy.random.default_rng(5).standard_normal(30)
+    numpy.save(tmp_path / "s.npy", symbols)
+    run = rrc_shape(tmp_path, "--symbols", "s.npy", "-o", "out.npy", *options)
+    assert run.returncode == 0 and run.stderr == b""
+    assert numpy.load(tmp_path / "out.npy").tobytes() == d.shape(symbols).tobytes()
+    assert not numpy.array_equal(d.taps, rrcdesign.design(2400.0, 4, 8, 0.25).taps)
+
+
 @pytest.mark.parametrize("content, arguments, status, message", [
     (b"1\n2\n", ["--input-bits", "16"], 2, b"rrc: --input-bits: needs --bits\n"),
     (b"1\n2\n", ["--bits", "12"], 2, b"rrc: --input-bits: needed with --bits\n"),
