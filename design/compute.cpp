@@ -92,20 +92,18 @@ Status compute_design_taps(const Values& values, Design& out) { return compute_d
 
 Status compute_design_taps(const Values& values, const Choices& choices, Design& out) {
     if (check_values(values).refused() || check_choices(choices)) return Status::refused;
+    out.whole = false;
     if (!fill_taps(values, choices, out)) return Status::out_of_memory;
     out.point_count = 0;
     return Status::ok;
 }
 
-Status compute_design(const Values& values, Design& out) { return compute_design(values, Choices{}, out); }
-
-Status compute_design(const Values& values, const Choices& choices, Design& out) {
-    if (check_values(values).refused() || check_choices(choices)) return Status::refused;
+Status complete_design(Design& out) {
+    if (out.whole) return Status::ok;
     // 16 KiB of cosines: more than a small stack (64 KiB in WebAssembly)
     // should hold.
     const std::unique_ptr<LevelScratch> scratch(new (std::nothrow) LevelScratch);
-    if (!scratch) return Status::out_of_memory;
-    if (!fill_taps(values, choices, out) || !size_storage(out)) return Status::out_of_memory;
+    if (!scratch || !size_storage(out)) return Status::out_of_memory;
     const Parameters& p = out.parameters;
     std::unique_ptr<double[]> wide;
     if (p.N > max_tap_index) {
@@ -115,7 +113,15 @@ Status compute_design(const Values& values, const Choices& choices, Design& out)
     fill_times(out);
     fill_polyphase(out);
     fill_response(out, *scratch, wide.get());
+    out.whole = true;
     return Status::ok;
+}
+
+Status compute_design(const Values& values, Design& out) { return compute_design(values, Choices{}, out); }
+
+Status compute_design(const Values& values, const Choices& choices, Design& out) {
+    const Status taps = compute_design_taps(values, choices, out);
+    return taps == Status::ok ? complete_design(out) : taps;
 }
 
 }  // namespace design

@@ -118,6 +118,7 @@ struct Design {
     std::int32_t point_count = 0;         // response points
     Storage<float> frequency;             // the grid, from 0 in steps of DF (single precision)
     Storage<double> level;                 // dB relative to the first point, as written
+    bool whole = false;                   // all of the above; false for a design of taps alone
 
     std::int32_t tap_count() const { return 2 * parameters.N + 1; }
     // g(-N..N) and t(-N..N), in that order.
@@ -163,5 +164,10 @@ Status compute_design(const Values& values, const Choices& choices, Design& out)
 // 0). No heap beyond the taps' own storage.
 Status compute_design_taps(const Values& values, Design& out);
 Status compute_design_taps(const Values& values, const Choices& choices, Design& out);
+
+// Completes a design of taps alone into compute_design's, bit for bit: the
+// times, the polyphase rows and the response. Nothing to do for a design
+// already whole. ok or out_of_memory (the design then stays taps alone).
+Status complete_design(Design& out);
 
 }  // namespace design

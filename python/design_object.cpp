@@ -167,7 +167,7 @@ DesignObject compute(const design::Values& values, const GivenChoices& choices) 
     design::Status status;
     {
         py::gil_scoped_release unlocked;
-        status = design::compute_design(values, choices.choices, *d);
+        status = design::compute_design_taps(values, choices.choices, *d);
     }
     if (status == design::Status::refused) throw py::value_error(std::string(design::check_values(values).message));
     if (status != design::Status::ok) {
@@ -179,6 +179,14 @@ DesignObject compute(const design::Values& values, const GivenChoices& choices) 
     made.values = values;
     made.choices = choices;
     return made;
+}
+
+const design::Design& DesignObject::whole() const {
+    if (design::complete_design(*value) != design::Status::ok) {
+        PyErr_NoMemory();
+        throw py::error_already_set();
+    }
+    return *value;
 }
 
 void bind_design(py::module_& module) {
@@ -203,7 +211,7 @@ void bind_design(py::module_& module) {
             "t",
             [](const DesignObject& d) {
                 return kept(d.t, [&] {
-                    const auto times = d.value->times();
+                    const auto times = d.whole().times();
                     return array_of(times.data(), times.size());
                 });
             },
@@ -221,7 +229,7 @@ void bind_design(py::module_& module) {
             "polyphase",
             [](const DesignObject& d) {
                 return kept(d.polyphase, [&] {
-                    const design::Design& v = *d.value;
+                    const design::Design& v = d.whole();
                     const auto rows = static_cast<py::ssize_t>(v.parameters.M);
                     const auto columns = static_cast<py::ssize_t>(v.polyphase_columns());
                     py::array_t<double> out({rows, columns});
@@ -239,7 +247,7 @@ void bind_design(py::module_& module) {
             "frequencies",
             [](const DesignObject& d) {
                 return kept(d.frequencies, [&] {
-                    const auto f = d.value->frequencies();
+                    const auto f = d.whole().frequencies();
                     return array_of(f.data(), f.size());
                 });
             },
@@ -248,7 +256,7 @@ void bind_design(py::module_& module) {
             "levels_db",
             [](const DesignObject& d) {
                 return kept(d.levels_db, [&] {
-                    const auto level = d.value->levels();
+                    const auto level = d.whole().levels();
                     return array_of(level.data(), level.size());
                 });
             },

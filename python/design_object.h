@@ -16,12 +16,19 @@ namespace rrcpy {
 namespace py = pybind11;
 
 struct DesignObject {
-    std::shared_ptr<const design::Design> value;
+    // The taps, from the start; the rest (times, polyphase rows, response) is
+    // computed on the first call of whole(), so that a design asked only for
+    // its taps, figures, exports or shaping never computes the response grid.
+    std::shared_ptr<design::Design> value;
     design::Values values;
     GivenChoices choices;
     // The arrays shown to Python, each made on its first access and read-only,
     // so that every access gives the same object and none can change it.
     mutable py::object t, taps, polyphase, frequencies, levels_db;
+
+    // The design made whole, once (with the interpreter's lock held, so no
+    // two threads complete it together); MemoryError without the memory.
+    const design::Design& whole() const;
 };
 
 // The four values from Python objects: a float is rounded once from its

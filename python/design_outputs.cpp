@@ -219,7 +219,7 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             "write_files",
             [](const DesignObject& self, const py::object& list_path, const py::object& subfilter_path,
                const py::object& response_path) {
-                write_files(*self.value, {list_path, subfilter_path, response_path});
+                write_files(self.whole(), {list_path, subfilter_path, response_path});
             },
             py::arg("list_path"), py::arg("subfilter_path"), py::arg("response_path"),
             "Writes the three files, byte for byte those the rrcdesign dialogue writes for the same values, as "
@@ -259,7 +259,7 @@ void bind_outputs(py::class_<DesignObject>& design_class) {
             [](const DesignObject& self, const std::string& format, const py::object& bits, const py::object& frac,
                const std::optional<std::string>& rounding, const std::optional<std::string>& overflow,
                const std::string& layout, const std::string& name) {
-                return export_of(*self.value, self.choices.given ? &self.choices.choices : nullptr, format,
+                return export_of(self.whole(), self.choices.given ? &self.choices.choices : nullptr, format,
                                  optional_integer(bits, "bits"), optional_integer(frac, "frac"),
                                  rounding, overflow, layout, name);
             },

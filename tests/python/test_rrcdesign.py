@@ -642,3 +642,16 @@ def test_plot_refuses_too_few_or_many_axes(count):
     with pytest.raises(ValueError, match="1 to 4"):
         rrcdesign.design(2400.0, 4, 8, 0.25).plot(axes)
     pyplot.close("all")
+
+
+# A design is its taps until something asks for more: whatever is asked
+# first, the rest is the same bits.
+@pytest.mark.parametrize("first", ["figures", "export", "shape", "levels_db", "polyphase"])
+def test_the_rest_of_a_design_is_the_same_whatever_is_asked_first(first, tmp_path):
+    fresh = rrcdesign.design(2400.0, 8, 16, 0.35)
+    d = rrcdesign.design(2400.0, 8, 16, 0.35)
+    {"figures": lambda: d.figures(), "export": lambda: d.export("csv"), "shape": lambda: d.shape([1.0, -1.0]),
+     "levels_db": lambda: d.levels_db, "polyphase": lambda: d.polyphase}[first]()
+    for name in ("t", "polyphase", "frequencies", "levels_db"):
+        assert getattr(d, name).tobytes() == getattr(fresh, name).tobytes(), name
+    assert d.figures() == fresh.figures() and d.export("json") == fresh.export("json")
