@@ -4,7 +4,7 @@
 // relative to its result; none depends on anything but its operands' bits.
 #pragma once
 
-#include "crmath/core/double_double.h"
+#include "crmath/error_free.h"
 #include "crmath/crmath.h"
 
 namespace design::dd {
@@ -12,17 +12,17 @@ namespace design::dd {
 using Pair = crmath::DoubleDouble;
 
 inline Pair normalised(double hi, double lo) {
-    const crmath::detail::DoubleDouble s = crmath::detail::fast_two_sum(hi, lo);
+    const crmath::ExactPair s = crmath::fast_two_sum(hi, lo);
     return {s.hi, s.lo};
 }
 
 inline Pair exact_sum(double a, double b) {
-    const crmath::detail::DoubleDouble s = crmath::detail::two_sum(a, b);
+    const crmath::ExactPair s = crmath::two_sum(a, b);
     return {s.hi, s.lo};
 }
 
 inline Pair exact_product(double a, double b) {
-    const crmath::detail::DoubleDouble p = crmath::detail::two_product(a, b);
+    const crmath::ExactPair p = crmath::two_product(a, b);
     return {p.hi, p.lo};
 }
 

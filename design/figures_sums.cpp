@@ -43,7 +43,7 @@ MatchedPairSamples matched_pair_samples(std::span<const double> taps, std::int32
     const std::int64_t N = (n - 1) / 2;
     for (std::int64_t k = 0; k < n; ++k) {
         const double g = taps[static_cast<std::size_t>(k)];
-        const crmath::detail::DoubleDouble s = crmath::detail::split(g);
+        const crmath::ExactPair s = crmath::split(g);
         h.value[k] = g;
         h.hi[k] = s.hi;
         h.lo[k] = s.lo;
