@@ -3,10 +3,11 @@ real files of the runs they describe; their exit-status tables against the
 program's table of messages; the figures quoted for rrcplot against its
 output.
 
-Run by CTest: python3 documentation_test.py RRCDESIGN RRCPLOT PRINT_MESSAGES README MANPAGE RRCPLOT_MANPAGE DIALOGUE_PAGE RRC
+Run by CTest: python3 documentation_test.py RRCDESIGN RRCPLOT PRINT_MESSAGES README MANPAGE RRCPLOT_MANPAGE DIALOGUE_PAGE RRC [PAGE...]
 
-The README and its reference page (docs/dialogue.md) are read as one text:
-a sample is checked wherever of the two it stands.
+The README, its reference page (docs/dialogue.md) and the other reference
+pages (docs/rrc.md, docs/python.md, ...) are read as one text: a sample is
+checked wherever of them it stands.
 """
 
 import os
@@ -18,6 +19,7 @@ import tempfile
 import unittest
 
 RRCDESIGN = RRCPLOT = PRINT_MESSAGES = README = MANPAGE = RRCPLOT_MANPAGE = DIALOGUE_PAGE = RRC = None
+PAGES = []  # the further reference pages, read with the README
 TYPICAL = (2400, 4, 8, 0.25)
 NAMES = ("list.txt", "poly.txt", "resp.txt")
 CHECKED = []  # what was checked, printed at the end
@@ -68,6 +70,15 @@ def check_sample(test, shown, records, where, compare=lambda shown, record: show
 
 
 # ---- the README -----------------------------------------------------------
+
+def documents():
+    """The README and its reference pages as one text."""
+    texts = []
+    for path in [README, DIALOGUE_PAGE, *PAGES]:
+        with open(path, encoding="utf-8") as stream:
+            texts.append(stream.read())
+    return "\n".join(texts)
+
 
 def readme_blocks(text):
     """[(paragraph before, [code lines])] for each indented code block."""
@@ -147,10 +158,7 @@ def message_name(text):
 class Documentation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(README, encoding="utf-8") as stream:
-            cls.readme = stream.read()
-        with open(DIALOGUE_PAGE, encoding="utf-8") as stream:
-            cls.readme += "\n" + stream.read()
+        cls.readme = documents()
         with open(MANPAGE, encoding="utf-8") as stream:
             cls.man = stream.read()
         cls.flat_readme = " ".join(cls.readme.split())
@@ -332,8 +340,7 @@ class RrcFiguresSamples(unittest.TestCase):
     output for the typical design (and its quantised figures at B = 16)."""
 
     def test_samples_are_the_output(self):
-        with open(README, encoding="utf-8") as stream:
-            text = stream.read()
+        text = documents()
         typical = ["--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25"]
         for arguments, first in ((typical, "symbol rate FS"), (typical + ["--bits", "16"], "quantised taps q/2^F")):
             output = subprocess.run([RRC, "figures", *arguments], capture_output=True, check=True).stdout.decode()
@@ -347,6 +354,7 @@ class RrcFiguresSamples(unittest.TestCase):
 if __name__ == "__main__":
     RRCDESIGN, RRCPLOT, PRINT_MESSAGES, README, MANPAGE, RRCPLOT_MANPAGE, DIALOGUE_PAGE, RRC = map(
         os.path.abspath, sys.argv[1:9])
+    PAGES = [os.path.abspath(page) for page in sys.argv[9:]]
     result = unittest.main(argv=sys.argv[:1], verbosity=2, exit=False).result
     print("Checked:")
     for item in CHECKED:
