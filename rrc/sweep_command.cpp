@@ -34,7 +34,6 @@ namespace rrc {
 
 namespace {
 
-constexpr std::int32_t most_jobs = design::max_jobs;
 // Rows in flight per job.
 constexpr std::int64_t slots_per_job = 16;
 
@@ -252,11 +251,12 @@ int close_output(Output* output, int status) {
 
 int read_jobs(const std::string& text, std::int32_t* jobs) {
     if (text.empty()) {
-        *jobs = static_cast<std::int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, most_jobs));
+        *jobs = static_cast<std::int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, design::max_jobs));
         return exit_success;
     }
     if (auto reason = design::read_integer(text, jobs)) return usage_error("--jobs: " + *reason);
-    if (*jobs < 1 || *jobs > most_jobs) return usage_error("--jobs: N must lie within [1, 256]");
+    if (*jobs < 1 || *jobs > design::max_jobs)
+        return usage_error("--jobs: N must lie within [1, " + std::to_string(design::max_jobs) + "]");
     return exit_success;
 }
 
