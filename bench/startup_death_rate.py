@@ -10,7 +10,15 @@ largest design and, side by side, for the floor: a statically linked C
 program that blocks SIGINT from .preinit_array, before anything else of it
 runs, and then lives 10 ms. The runs alternate between the two.
 
-    bench/startup_death_rate.py build-run/rrcdesign [--runs 300] [--window-ms 4] [--seed N]
+    bench/startup_death_rate.py build-run/rrcdesign [--runs 300] [--window-ms 4] [--seed N] [--awake]
+
+On a virtual machine an idle virtual processor is halted, and waking it can
+take the host milliseconds: the child of the fork then waits that long to
+run its exec, and the signal meets both programs before their first
+instruction (35-50 % of the runs of each, with a ratio that means nothing).
+--awake keeps each processor this script may run on busy with a spinner at
+the lowest priority, which yields at once to the programs measured; run it
+pinned, e.g. taskset -c 6,7 bench/startup_death_rate.py ... --awake.
 
 Needs gcc and the static C library (Debian: gcc, libc6-dev).
 """
@@ -84,13 +92,40 @@ def killed_by_interrupt(argv, work_dir, input_path, delay):
     return os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGINT
 
 
+def keep_awake():
+    """A spinner at the lowest priority on each processor this process may use."""
+    spinners = []
+    parent = os.getpid()
+    for cpu in sorted(os.sched_getaffinity(0)):
+        pid = os.fork()
+        if pid == 0:
+            os.sched_setaffinity(0, {cpu})
+            os.nice(19)
+            while os.getppid() == parent:  # and not beyond the script
+                pass
+            os._exit(0)
+        spinners.append(pid)
+    return spinners
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program", help="the rrcdesign binary")
     parser.add_argument("--runs", type=int, default=300, help="runs of each program (default 300)")
     parser.add_argument("--window-ms", type=float, default=4.0, help="the signal comes within this (default 4)")
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--awake", action="store_true", help="keep the processors awake (see above)")
     args = parser.parse_args()
+    spinners = keep_awake() if args.awake else []
+    try:
+        run(args)
+    finally:
+        for pid in spinners:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+
+
+def run(args):
     seed = args.seed if args.seed is not None else int(time.time())
     moments = random.Random(seed)
     program = os.path.abspath(args.program)
