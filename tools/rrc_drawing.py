@@ -541,14 +541,17 @@ def plot_design(design, ax=None, seed=1):
     four in a new 2 x 2 figure as rrcplot draws them; otherwise into the
     axes given, one matplotlib Axes or a sequence (or array) of one to four,
     which take the impulse response, the magnitude response, the eye of
-    the matched pair (its symbols drawn from `seed`) and the zoom on the
-    band, in this order. Returns the figure."""
+    the matched pair (of the pulse itself for the full shape; its symbols
+    drawn from `seed`) and the zoom on the band, in this order. Returns the
+    figure."""
     import types
 
     import matplotlib.pyplot as pyplot
 
+    # The full shape's eye is the pulse's own, as rrcplot draws it.
     values = types.SimpleNamespace(t=design.t, g=design.taps, M=design.m, L=design.l, FS=design.fs,
-                                   alpha=design.alpha, f=design.frequencies, level=design.levels_db)
+                                   alpha=design.alpha, f=design.frequencies, level=design.levels_db,
+                                   pulse_alone=getattr(design, "pulse_shape", "root") == "full")
     if ax is None:
         figure, grid = pyplot.subplots(2, 2, figsize=(13.0, 8.5))
         # rrcplot's places: the taps and the eye above, the responses below.
