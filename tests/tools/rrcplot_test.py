@@ -596,6 +596,16 @@ class Choices(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""))
                 self.assertTrue(err.startswith("rrcplot: " + message), err)
                 self.assertEqual(err.count("\n"), 1, err)
+        # A stamp that names a choice of no such name is a malformed file.
+        with open(named, encoding="utf-8") as stream:
+            text = stream.read().replace("window = kaiser:8.0", "window = triangle")
+        edited = os.path.join(self.dir, "edited.json")
+        with open(edited, "w", encoding="utf-8") as stream:
+            stream.write(text)
+        status, out, err = rrcplot(edited, "-o", self.out)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"rrcplot: {edited}: the stamp's choices: 'triangle' is not a window (hamming, "
+                              "rectangular, hann, blackman, kaiser:BETA)\n")
         # The defaults named on an export of the defaults: the same figures.
         status, out, err = rrcplot(plain, "-o", self.out)
         status_named, out_named, err = rrcplot(plain, "--window", "hamming", "-o", self.out)
