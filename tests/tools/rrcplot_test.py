@@ -615,20 +615,27 @@ class Choices(unittest.TestCase):
 
     def test_alpha_is_recovered_only_when_the_taps_tell_it(self):
         cases = [
-            # the design's choices, rrcplot's, M, the ALPHA line
-            (("--window", "hann"), ("--window", "blackman"), 4,
+            # the design's choices, rrcplot's, M, L, ALPHA, the ALPHA line
+            (("--window", "hann"), ("--window", "blackman"), 4, 8, 0.3,
              "ALPHA: unknown (not recovered: the taps are not those of the choices (window = blackman, shape = root, "
              "normalise = none) for any ALPHA; give --alpha)"),
-            (("--shape", "full"), ("--shape", "full"), 1,
+            (("--shape", "full"), ("--shape", "full"), 1, 8, 0.3,
              "ALPHA: unknown (not recovered: every ALPHA in [0, 1] gives these taps; give --alpha)"),
-            (("--window", "kaiser:4", "--normalise", "peak"), ("--window", "kaiser:4", "--normalise", "peak"), 3,
-             "ALPHA: 0.3 (fitted over [0, 1] to the chosen pulse, checked against every tap)"),
-            (("--window", "rectangular"), ("--window", "rectangular"), 2,
+            # Three taps, scaled: two ALPHA give the same ratios.
+            (("--normalise", "peak"), ("--normalise", "peak"), 1, 1, 0.3,
+             "ALPHA: unknown (not recovered: ALPHA = 0.3 and 0.981097 give these taps alike; give --alpha)"),
+            (("--window", "kaiser:4", "--normalise", "peak"), ("--window", "kaiser:4", "--normalise", "peak"), 3, 8,
+             0.3, "ALPHA: 0.3 (fitted over [0, 1] to the chosen pulse, checked against every tap)"),
+            # The sinc: the full shape's taps vary as ALPHA^2 near 0, so the
+            # fit needs the Hamming window exactly, its single-precision 2 pi.
+            (("--shape", "full"), ("--shape", "full"), 3, 5, 0,
+             "ALPHA: 0 (fitted over [0, 1] to the chosen pulse, checked against every tap)"),
+            (("--window", "rectangular"), ("--window", "rectangular"), 2, 8, 0.3,
              "ALPHA: 0.3 (from the centre tap g(0) and the chosen window, checked against every tap)"),
         ]
-        for made, given, m, line in cases:
-            with self.subTest(made=made, given=given, m=m):
-                status, out, err = rrcplot(*rrc_design(self.dir, 2400, m, 8, 0.3, *made), *given, "-o", self.out)
+        for made, given, m, l, alpha, line in cases:
+            with self.subTest(made=made, given=given, m=m, l=l):
+                status, out, err = rrcplot(*rrc_design(self.dir, 2400, m, l, alpha, *made), *given, "-o", self.out)
                 self.assertEqual(status, 0, err)
                 self.assertIn(line, out.splitlines())
 
