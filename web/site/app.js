@@ -300,10 +300,11 @@ worker.onmessage = (event) => {
     const drawn = performance.now();
     keepInUrl(values);
     const d = result.design;
-    window.rrc.timing = { design: d.timing.design, eye: d.timing.eye, draw: drawn - drawing, answer: drawing - started };
+    window.rrc.timing = { ...d.timing, draw: drawn - drawing, answer: drawing - started };
     document.getElementById('status').textContent =
       `${d.taps.length} taps, ${d.levels.length} response points: designed in ` +
-      `${d.timing.design.toFixed(1)} ms, drawn in ${(drawn - drawing).toFixed(1)} ms.`;
+      `${d.timing.design.toFixed(1)} ms, response in ${d.timing.response.toFixed(1)} ms, ` +
+      `drawn in ${(drawn - drawing).toFixed(1)} ms.`;
   }
   firstAnswer();
   if (changed) request();
