@@ -7,7 +7,9 @@
 #      0:1:0.05: designs per second with --jobs 1, 2, 4, 8 (the best of
 #      RUNS runs each, default 5; the rows compared on the way), and numpy's
 #      figures over the same designs in one process;
-#   3. the page's module under node (bench/page_bench.mjs), when built.
+#   3. the page's module under node (bench/page_bench.mjs), when built, and
+#      the page in headless Chromium (bench/page_bench_chromium.mjs), when
+#      the web tests have prepared playwright-core beside it.
 # Usage: bench/figures_bench.sh [BUILD_DIR]   (default: build-bench, configured
 # with -DRRC_BENCH=ON; needs BUILD_DIR/rrc and BUILD_DIR/bench/figures_bench)
 set -e
@@ -44,4 +46,8 @@ site="${RRC_SITE:-$(pwd)/build/web/site}"
 if [ -f "$site/rrc.wasm" ] && command -v node >/dev/null; then
     echo
     node --no-warnings bench/page_bench.mjs "$site"
+    if [ -d "$site/../test/node_modules/playwright-core" ] && [ -x "${CHROMIUM:-/usr/bin/chromium}" ]; then
+        echo
+        node bench/page_bench_chromium.mjs "$site/.."
+    fi
 fi
