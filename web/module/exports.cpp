@@ -32,7 +32,7 @@ enum Text {
     list_text, subfilters_text, response_text, figures_json_text, figures_text_text, message_text,
     export_text, export_note_text, text_count
 };
-enum Status { designed = 0, refused = 1, out_of_memory = 2 };
+enum Status { designed = 0, refused = 1, out_of_memory = 2, no_design = 3, no_files = 4 };
 // The four values, then the three choices (an empty text: not given, the
 // default).
 enum Field { fs_field, m_field, l_field, alpha_field, window_field, shape_field, normalise_field, field_count };
@@ -49,7 +49,8 @@ struct Session {
     std::unique_ptr<design::Design> design;
     design::Values values;  // the design's values as read, for the export's stamp
     bool named = false;     // a choice was given: the stamp names the choices
-    design::FileBytes file[3];  // list, subfilters, response
+    design::FileBytes file[3];  // list, subfilters, response; empty where the files are refused
+    std::string files_refusal;  // why the design has no files, if it has none
     std::string text[text_count];  // the figures and the message
     int refused_field = fs_field;
 };
@@ -138,7 +139,12 @@ Status complete(Session& s) {
     design::Design& d = *s.design;
     if (d.whole) return designed;
     bool done = design::complete_design(d) == design::Status::ok;
-    for (int k = 0; done && k < 3; ++k) done = design::file_bytes(d, files[k], s.file[k]) == design::Status::ok;
+    const auto refusal = design::files_refusal(d.parameters.M, d.parameters.L);
+    s.files_refusal = refusal ? refusal->message() : std::string();
+    for (int k = 0; done && k < 3; ++k) {
+        if (refusal) textio::release_record_buffer(s.file[k].buffer);
+        else done = design::file_bytes(d, files[k], s.file[k]) == design::Status::ok;
+    }
     if (!done) {
         s.design.reset();
         return out_of_memory;
@@ -149,10 +155,14 @@ Status complete(Session& s) {
 
 // The last design's times, response grid and three files, for the plots and
 // the downloads. 0: done; 2: out of memory (the design is lost); 3: no
-// design.
+// design; 4: done, but the three files cannot hold this design (text 5 says
+// why, as rrc design refuses it) and are empty.
 RRC_EXPORT(rrc_complete) int rrc_complete() {
-    if (session == nullptr || !session->design) return 3;
-    return complete(*session);
+    if (session == nullptr || !session->design) return no_design;
+    if (const int status = complete(*session); status != designed) return status;
+    if (session->files_refusal.empty()) return designed;
+    session->text[message_text] = session->files_refusal;
+    return no_files;
 }
 
 namespace {

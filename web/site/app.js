@@ -89,6 +89,13 @@ function setDownloads(design) {
   const list = document.getElementById('downloads');
   list.replaceChildren();
   if (!design) return;
+  if (!design.files) {
+    const item = document.createElement('li');
+    item.id = 'downloads-refused';
+    item.textContent = `No files: ${design.filesRefused}`;
+    list.append(item);
+    return;
+  }
   for (const [key, bytes] of Object.entries(design.files)) {
     const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
     downloadUrls.push(url);
@@ -455,9 +462,10 @@ function start() {
 
 window.rrc = {
   // The three files of the design shown, as strings of their exact bytes;
-  // null before the first design and while a value is refused.
+  // null before the first design, while a value is refused, and where the
+  // files cannot hold the design.
   files() {
-    if (!shown) return null;
+    if (!shown || !shown.files) return null;
     const f = shown.files;
     return { list: bytesToString(f.list), subfilters: bytesToString(f.subfilters), response: bytesToString(f.response) };
   },

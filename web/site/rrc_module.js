@@ -10,7 +10,7 @@ export const CHOICES = ['window', 'shape', 'normalise'];
 
 // Which text rrc_text gives (the numbering of web/module/exports.cpp).
 const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5, export: 6, exportNote: 7 };
-const STATUS = { designed: 0, refused: 1, outOfMemory: 2, noDesign: 3 };
+const STATUS = { designed: 0, refused: 1, outOfMemory: 2, noDesign: 3, noFiles: 4 };
 
 // The export's options, in the order of rrc_export_input; each is text as
 // rrc export takes it after its option (bits and frac empty when not given).
@@ -110,7 +110,9 @@ export class RrcModule {
   }
 
   // The rest of the last design (designTaps): {times, frequencies, levels,
-  // files: {list, subfilters, response}}, the response grid computed here.
+  // files: {list, subfilters, response}, filesRefused}, the response grid
+  // computed here; files null and filesRefused saying why where the
+  // subfilter file's fields cannot hold the design, as rrc design refuses it.
   complete() {
     const e = this.exports;
     const status = e.rrc_complete();
@@ -122,11 +124,13 @@ export class RrcModule {
       times: new Float64Array(memory, e.rrc_times(), e.rrc_tap_count()).slice(),
       frequencies: new Float32Array(memory, e.rrc_frequencies(), points).slice(),
       levels: new Float64Array(memory, e.rrc_levels(), points).slice(),
-      files: {
+      // None where the files' fields cannot hold the design, and why.
+      files: status === STATUS.noFiles ? null : {
         list: this.text(TEXT.list),
         subfilters: this.text(TEXT.subfilters),
         response: this.text(TEXT.response),
       },
+      filesRefused: status === STATUS.noFiles ? bytesToText(this.text(TEXT.message)) : null,
     };
   }
 }

@@ -245,6 +245,18 @@ test('the URL keeps the values: a link reproduces the design', async () => {
   await page.close();
 });
 
+test('a design whose indices the subfilter file cannot hold: figures and plots, no files, rrc design\'s reason', async () => {
+  const page = await browser.newPage();
+  await page.goto(designUrl(['2400', '2', '501', '0.25']));
+  await page.evaluate(() => window.rrc.ready);
+  await page.evaluate(() => window.rrc.settled());
+  assert.equal(await page.evaluate(() => window.rrc.files()), null);
+  assert.equal(await page.textContent('#downloads'),
+    "No files: -l: the subfilter file's index j < 2L must fit its three digits: L at most 500 when M*L > 512");
+  assert.equal((await page.evaluate(() => window.rrc.figures())).l, 501);
+  await page.close();
+});
+
 test('the plots are drawn, with the band edges, and zoom from the keyboard', async () => {
   const page = await openDesign(TYPICAL);
   // A path of one segment per point: 65 taps, 326 response points.
