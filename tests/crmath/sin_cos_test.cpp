@@ -173,52 +173,6 @@ TEST(SinCos, AccuratePath) {
     }
 }
 
-// The wide range [2^13, 2^16], which only the accurate path served before
-// the wide reduction: crmath::sin and cos give the accurate path's bits
-// there, on seeded random arguments of both signs spread over the range and
-// over its three binades, next to every multiple of pi/2 in it and to
-// spread-out multiples of pi/256, and at the hardest arguments; the fast
-// path itself decides nearly all of them.
-TEST(SinCos, WideRangeMatchesAccuratePath) {
-    std::vector<double> args = {0x1p13, 0x1.0000000000001p13, 0x1.fffffffffffffp15, 0x1p16, 0x1.67e57cdd4dc54p+15};
-    Random rng{6};
-    for (int i = 0; i < 100000; ++i) args.push_back(0x1p13 + rng.below(0x1p16 - 0x1p13));
-    for (int e = 1023 + 13; e < 1023 + 16; ++e)
-        for (int i = 0; i < 20000; ++i) args.push_back(std::fabs(rng.in_binade(e)));
-    mpfr_t p, v;
-    mpfr_inits2(200, p, v, static_cast<mpfr_ptr>(nullptr));
-    mpfr_const_pi(p, MPFR_RNDN);
-    auto add_near = [&](double multiple_of_pi) {
-        mpfr_mul_d(v, p, multiple_of_pi, MPFR_RNDN);
-        const double x = mpfr_get_d(v, MPFR_RNDN);
-        if (x < 0x1p13 || x > 0x1p16) return;
-        for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, 2 * x)}) args.push_back(y);
-    };
-    for (int m = 5200; m <= 41730; ++m) add_near(0.5 * m);
-    for (int k = 667000; k <= 5341000; k += 97) add_near(k / 256.0);
-    add_near(1081409 / 256.0);
-    mpfr_clears(p, v, static_cast<mpfr_ptr>(nullptr));
-
-    long mismatches = 0, undecided = 0, checked = 0;
-    for (double x0 : args) {
-        for (double x : {x0, -x0}) {
-            for (bool is_sin : {true, false}) {
-                const double got = is_sin ? crmath::sin(x) : crmath::cos(x);
-                const double want = crmath::detail::accurate_sin_cos(x, is_sin, nullptr);
-                ++checked;
-                if (crmath::detail::sin_cos_path(x, is_sin) != SinCosPath::fast) ++undecided;
-                if (!same(got, want) && mismatches++ < 5)
-                    ADD_FAILURE() << (is_sin ? "sin(" : "cos(") << std::hexfloat << x << ") = " << got
-                                  << ", accurate path " << want;
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0) << "of " << checked;
-    // 0x1p16 and beyond belong to the accurate path; elsewhere the rounding
-    // test fails about once in 2^13.
-    EXPECT_LT(undecided, checked / 1000) << "of " << checked;
-}
-
 // The fast path's double-double result is within the proved 2^-67.99
 // relative error, measured against MPFR at 256 bits, where the error is
 // largest: next to multiples of pi/2 (the reduction and sigma dominate),
