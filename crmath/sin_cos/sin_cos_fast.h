@@ -135,8 +135,8 @@
 // midpoint (sin and cos of a nonzero double are transcendental), so "below"
 // decides. Every nonzero quantity here lies between 2^-600 (nh is 0 or at
 // least 2^-72, a multiple of the last bit of k c2, so ph^2 >= 2^-288) and
-// 2^53 (the shifted k): no subnormal appears, so flush-to-zero and denormals-are-zero cannot
-// change anything.
+// 2^53 (the shifted k): no subnormal appears, so flush-to-zero and
+// denormals-are-zero cannot change anything.
 #pragma once
 
 #include <cstdint>
@@ -147,8 +147,8 @@
 
 namespace crmath::detail {
 
-// n = k pi/256 - x (nh + nl) and the bits of k + 1.5 * 2^52, whose low
-// bits are k mod 2^k_bits.
+// n = k pi/256 - x as nh + nl, and the low 32 bits of the pattern of
+// k + 1.5 * 2^52, whose low nine bits are k mod 512.
 struct Reduction {
     DoubleDouble n;
     unsigned k_bits;
