@@ -12,7 +12,6 @@
 
 #include "platform/platform.h"
 #include "platform/posix/null_output.h"
-#include "platform/posix/process_end.h"
 #include "platform/posix/signal_sets.h"
 #include "platform/posix/termination_signals.h"
 
@@ -82,11 +81,10 @@ void hold_start_signals() {
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
-bool standard_descriptor_missing(int fd) {
-    return fd >= 0 && fd <= STDERR_FILENO && (missing_at_start.load() & (1u << fd)) != 0;
+bool started_without(Handle standard_handle) {
+    return standard_handle >= 0 && standard_handle <= STDERR_FILENO &&
+           (missing_at_start.load() & (1u << standard_handle)) != 0;
 }
-
-bool started_without(Handle standard_handle) { return standard_descriptor_missing(static_cast<int>(standard_handle)); }
 
 int bad_handle_error() { return EBADF; }
 

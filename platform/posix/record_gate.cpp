@@ -25,9 +25,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/output_files.h"
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
-#include "platform/posix/process_end.h"
 #include "platform/posix/termination_signals.h"
 
 namespace platform {
