@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/posix/termination_signals.h"
 
 namespace platform {
 
@@ -56,7 +55,7 @@ void install_event_signal_handlers() {
     action.sa_handler = on_event_signal;
     action.sa_flags = SA_ONSTACK;
     action.sa_mask = event_signals;
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+    for (int signal_number : event_signal_numbers) ::sigaction(signal_number, &action, nullptr);
 }
 
 // Set by the event thread as it comes to its first wait.
@@ -92,7 +91,7 @@ bool start_event_thread() {
 // ever: each is taken once and raised again for the process, where the
 // event thread takes it.
 void hand_over_own_events() {
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+    for (int signal_number : event_signal_numbers) {
         sigset_t just_this;
         sigemptyset(&just_this);
         sigaddset(&just_this, signal_number);
@@ -108,11 +107,8 @@ void hand_over_own_events() {
 // raised before now has waited and is taken at once.
 void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
-    fill_event_signals(&event_signals);
+    fill_signal_set(&event_signals, event_signal_numbers);
     ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
-    // A write to a pipe whose reader has gone fails with EPIPE and is
-    // reported like any other failed write, instead of killing the process.
-    ::signal(SIGPIPE, SIG_IGN);
     if (start_event_thread()) {
         hand_over_own_events();
         // Linux starts a thread on its creator's processor, and another
@@ -145,7 +141,7 @@ bool console_event_raised(Handle input) {
         if (event_taken.load()) return true;
         sigset_t pending;
         if (::sigpending(&pending) == 0) {
-            for (int signal_number : {SIGINT, SIGQUIT, SIGHUP})
+            for (int signal_number : event_signal_numbers)
                 if (sigismember(&pending, signal_number) == 1) return true;
         }
         if (waited >= grace_milliseconds) return false;

@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "platform/posix/null_output.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/posix/termination_signals.h"
 
 namespace platform {
 
@@ -74,10 +73,8 @@ void fill_standard_descriptor(int fd) {
 // waits for its handler and is then reported.
 void hold_start_signals() {
     sigset_t held;
-    fill_event_signals(&held);
-    sigset_t faults;
-    fill_fault_signals(&faults);
-    sigorset(&held, &held, &faults);
+    fill_signal_set(&held, event_signal_numbers);
+    for (int signal_number : fault_signal_numbers) sigaddset(&held, signal_number);
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
