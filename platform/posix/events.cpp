@@ -100,11 +100,19 @@ void hand_over_own_events() {
     }
 }
 
+// A terminal that has hung up answers every request with EIO; a live one,
+// also at the end of its input (control-D), still gives its settings.
+bool terminal_gone(Handle input) {
+    struct termios settings;
+    return ::tcgetattr(static_cast<int>(input), &settings) != 0 && errno == EIO;
+}
+
 }  // namespace
 
-// The signals are blocked in the program's thread (since begin_process), so
-// only the event thread, which takes them with sigwait, ever gets them; one
-// raised before now has waited and is taken at once.
+// The signals are blocked in the program's thread (since the process's
+// entry, process_entry.cpp), so only the event thread, which takes them
+// with sigwait, ever gets them; one raised before now has waited and is
+// taken at once.
 void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
     fill_signal_set(&event_signals, event_signal_numbers);
@@ -124,13 +132,6 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     // handled on the program's thread. Each blocks the others while it runs.
     install_event_signal_handlers();
     ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
-}
-
-// A terminal that has hung up answers every request with EIO; a live one,
-// also at the end of its input (control-D), still gives its settings.
-bool terminal_gone(Handle input) {
-    struct termios settings;
-    return ::tcgetattr(static_cast<int>(input), &settings) != 0 && errno == EIO;
 }
 
 bool console_event_raised(Handle input) {
