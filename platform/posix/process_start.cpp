@@ -1,11 +1,10 @@
-// The start of the process: give every standard stream a descriptor, turn the signals of
-// failing writes into error codes, and keep the terminating signals out of
-// the middle of a record.
+// The start of the process: give every standard stream a descriptor, turn
+// the signals of failing writes into error codes, and keep the terminating
+// signals out of the middle of a record.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
