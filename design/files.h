@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "design/design.h"
-#include "textio/record_buffer.h"
+#include "textio/format/record_buffer.h"
 
 namespace design {
 

@@ -632,6 +632,20 @@ def test_plot_draws_rrcplots_panels_into_the_axes_given(count, shape):
     pyplot.close("all")
 
 
+def test_plot_of_the_full_shape_draws_the_eye_of_the_pulse_itself():
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+
+    d = rrcdesign.design(2400.0, 4, 8, 0.25, shape="full")
+    eye = d.plot().axes[1]
+    assert eye.get_title().startswith("Eye diagram of the pulse itself")
+    time, traces = rrcdesign.rrc_drawing.eye_traces(d.taps, d.m, 1, pulse_alone=True)
+    drawn = eye.lines[0].get_ydata()
+    assert numpy.array_equal(drawn[~numpy.isnan(drawn)], numpy.concatenate(traces))
+    pyplot.close("all")
+
+
 @pytest.mark.parametrize("count", [0, 5])
 def test_plot_refuses_too_few_or_many_axes(count):
     matplotlib = pytest.importorskip("matplotlib")

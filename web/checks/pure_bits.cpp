@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "crmath/crmath.h"
-#include "textio/edit_fields.h"
-#include "textio/list_fields.h"
-#include "textio/text_to_number.h"
+#include "textio/format/edit_fields.h"
+#include "textio/format/list_fields.h"
+#include "textio/format/text_to_number.h"
 
 namespace {
 
