@@ -57,8 +57,13 @@ void RowWindow::work(std::size_t seat) {
         } else if (next_ < total_) {
             r = next_++;
         } else {
-            --workers_;  // no row is left to give back to it
-            if (workers_ == 0) ready_.notify_one();
+            // No row is left to give back to it. Joined while the others
+            // finish their last rows, its stack is not unmapped at the end,
+            // where each unmapping (a few tens of microseconds for the
+            // processors that ran the process) would delay the sweep's end.
+            --workers_;
+            to_join_.push_back(seat);
+            ready_.notify_one();
             return;
         }
         const std::int64_t stopped_before = workers_stopped_;
@@ -117,8 +122,9 @@ void RowWindow::take_ready(std::vector<std::string>* rows) {
     space_.notify_all();
 }
 
-// Joins the workers stopped for want of memory, each joined as soon as the
-// taker hears of it: a joined worker's stack goes back to the system.
+// Joins the workers that have stopped, each as soon as the taker hears of
+// it: a joined worker's stack goes back to the system, for the others when
+// it stopped for want of memory.
 void RowWindow::join_stopped() {
     std::vector<std::size_t> seats;
     {
@@ -129,6 +135,9 @@ void RowWindow::join_stopped() {
 }
 
 bool RowWindow::take(std::chrono::milliseconds wait, std::vector<std::string>* rows) {
+    // The workers stopped since the last call joined first, so that the
+    // rows taken now go out without waiting for the joins.
+    join_stopped();
     bool deserted;
     {
         std::unique_lock<std::mutex> hold(mutex_);
@@ -136,7 +145,6 @@ bool RowWindow::take(std::chrono::milliseconds wait, std::vector<std::string>* r
         take_ready(rows);
         deserted = workers_ == 0;
     }
-    join_stopped();
     if (!deserted || !rows->empty() || taken_ >= total_) return true;
     // Every worker has stopped: the rest on this thread, once each worker
     // has given back its stack.

@@ -88,7 +88,7 @@ private:
     std::vector<std::int64_t> given_back_;  // rows to claim before next_, at most one per stopped worker
     std::int64_t workers_ = 0;              // those that may still claim a row
     std::int64_t workers_stopped_ = 0;      // stopped for want of memory
-    std::vector<std::size_t> to_join_;      // their seats, not yet joined
+    std::vector<std::size_t> to_join_;      // the seats of stopped workers, not yet joined
     bool stop_ = false;
     std::vector<platform::Thread> threads_;
     std::vector<Seat> seats_;
