@@ -7,19 +7,27 @@ namespace sweep {
 
 namespace {
 
-// Rows in flight per worker. The taker is woken once a quarter of the
-// window is ready, and the workers go on into the other three quarters
-// while it wakes and takes: with the smallest designs (about 10 us each)
-// on 8 workers, 192 slots last about 240 us, above the 50 to 100 us a
-// wake-up of an idle processor takes on a virtual machine.
+// The window: 32 slots a worker, 256 at the least. The taker is woken once
+// a quarter of it is ready, and the workers go on into the other three
+// quarters while it wakes and takes: with the smallest designs (about 10 us
+// each) on 8 workers, 192 slots last about 240 us, above the 50 to 100 us a
+// wake-up of an idle processor takes on a virtual machine. A wake-up costs
+// the worker that wakes the taker about 10 us; a run of at least 64 rows
+// spreads it over them (about 0.3% of a 55 us design; with 8 slots a run,
+// one job spent 2% of its time waking the taker).
 constexpr std::int64_t slots_per_worker = 32;
+constexpr std::int64_t least_slots = 256;
 constexpr std::int64_t run_divisor = 4;
+
+std::size_t window_slots(std::int64_t workers) {
+    return static_cast<std::size_t>(std::max(least_slots, slots_per_worker * workers));
+}
 
 }  // namespace
 
 RowWindow::RowWindow(std::int64_t total, RowText row_text, std::int64_t workers)
     : total_(total), row_text_(std::move(row_text)),
-      text_(static_cast<std::size_t>(slots_per_worker * std::max<std::int64_t>(workers, 1))),
+      text_(window_slots(workers)),
       done_(text_.size(), 0), threads_(static_cast<std::size_t>(std::max<std::int64_t>(workers, 0))),
       seats_(threads_.size()) {
     // The platform's threads: the termination signals stay with the
