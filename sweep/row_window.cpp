@@ -32,20 +32,18 @@ RowWindow::RowWindow(std::int64_t total, RowText row_text, std::int64_t workers)
       seats_(threads_.size()) {
     // The platform's threads: the termination signals stay with the
     // taker's thread, and each stack goes back to the system when its
-    // worker is joined. A worker is counted before it starts, so that it
-    // claims rows at once; one that cannot start is uncounted, and the
-    // workers started so far are all there are.
+    // worker is joined. The workers are counted before the first starts,
+    // so that each claims rows at once and none waits for the lock to be
+    // counted; where one cannot start, it and the seats after it are
+    // uncounted, and the workers started so far are all there are.
+    workers_ = static_cast<std::int64_t>(threads_.size());
     for (std::size_t s = 0; s < threads_.size(); ++s) {
         seats_[s] = {this, s};
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            ++workers_;
-        }
         if (!platform::start_thread_on_own_stack(
                 &threads_[s], [](void* seat) { static_cast<Seat*>(seat)->window->work(static_cast<Seat*>(seat)->index); },
                 &seats_[s])) {
             std::lock_guard<std::mutex> hold(mutex_);
-            --workers_;
+            workers_ -= static_cast<std::int64_t>(threads_.size() - s);
             break;
         }
     }
