@@ -9,7 +9,7 @@
 
 #include "app/version.h"
 #include "platform/platform.h"
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 
 namespace app {
 namespace {

@@ -8,7 +8,9 @@
 #      process timed by bench/sweep_rates.py (the best of RUNS rounds,
 #      default 5; the rows compared on the way), and numpy's figures over
 #      the same designs in one process;
-#   3. the page's module under node (bench/page_bench.mjs), when built.
+#   3. the page's module under node (bench/page_bench.mjs), when built, and
+#      the page in headless Chromium (bench/page_bench_chromium.mjs), when
+#      the web tests have prepared playwright-core beside it.
 # Usage: bench/figures_bench.sh [BUILD_DIR]   (default: build-bench, configured
 # with -DRRC_BENCH=ON; needs BUILD_DIR/rrc and BUILD_DIR/bench/figures_bench)
 set -e
@@ -27,4 +29,8 @@ site="${RRC_SITE:-$(pwd)/build/web/site}"
 if [ -f "$site/rrc.wasm" ] && command -v node >/dev/null; then
     echo
     node --no-warnings bench/page_bench.mjs "$site"
+    if [ -d "$site/../test/node_modules/playwright-core" ] && [ -x "${CHROMIUM:-/usr/bin/chromium}" ]; then
+        echo
+        node bench/page_bench_chromium.mjs "$site/.."
+    fi
 fi

@@ -34,7 +34,7 @@
 #include "largest_design.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "textio/io_item.h"
+#include "textio/format/io_item.h"
 #include "textio/output.h"
 #include "textio/unit.h"
 #include "textio/units.h"

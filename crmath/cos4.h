@@ -21,7 +21,7 @@ inline int cos_many_width() { return detail::cos_many_best_width(); }
 #if defined(__AVX2__) && defined(__FMA__)
 // cos of each lane: cos4<InRange>(x), or V vectors side by side with
 // cos4_many<V, InRange>(x, y) (InRange: every lane is known to lie within
-// in_fast_range, 2^-27 <= |x| < 2^13).
+// in_fast_range, 2^-27 <= |x| < 2^16).
 using detail::cos4;
 using detail::cos4_many;
 using detail::in_fast_range;

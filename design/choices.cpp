@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "design/shortest_decimal.h"
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace design {
 

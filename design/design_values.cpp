@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "design/design.h"
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace design {
 

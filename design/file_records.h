@@ -2,15 +2,15 @@
 // for every front end. A StatementTarget takes the statements: the dialogue
 // program's units (one write per record, with the runtime's errors), or a
 // record buffer in memory (files.h). Either way the record writers of
-// textio/record_writer.h shape the bytes.
+// textio/format/record_writer.h shape the bytes.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "design/tap_table.h"
-#include "textio/format_program.h"
-#include "textio/io_item.h"
+#include "textio/format/format_program.h"
+#include "textio/format/io_item.h"
 
 namespace design {
 

@@ -24,6 +24,19 @@ int write_response_records(const StatementTarget& to, const Design& d) {
 
 }  // namespace
 
+std::optional<ValueRefusal> files_refusal(std::int64_t M, std::int64_t L) {
+    constexpr std::int64_t dialogue_product = 512;
+    constexpr std::int64_t widest_index = 999;  // the fields' three digits
+    if (M * L <= dialogue_product) return std::nullopt;
+    if (M - 1 > widest_index)
+        return ValueRefusal{"-m", "the subfilter file's index i < M must fit its three digits: M at most 1000 "
+                                  "when M*L > 512"};
+    if (2 * L - 1 > widest_index)
+        return ValueRefusal{"-l", "the subfilter file's index j < 2L must fit its three digits: L at most 500 "
+                                  "when M*L > 512"};
+    return std::nullopt;
+}
+
 Status file_bytes(const Design& design, File file, FileBytes& out) {
     textio::release_record_buffer(out.buffer);
     const StatementTarget to{buffer_list, buffer_formatted, &out.buffer};

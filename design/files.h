@@ -9,10 +9,13 @@
 // dialogue program's units use, through design/file_records.h.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "design/design.h"
-#include "textio/record_buffer.h"
+#include "design/design_values.h"
+#include "textio/format/record_buffer.h"
 
 namespace design {
 
@@ -29,6 +32,13 @@ struct FileBytes {
 
     textio::RecordBuffer buffer;
 };
+
+// The files keep the dialogue's record layouts, whose subfilter file writes
+// the subfilter index i < M and the coefficient index j < 2L in fields of
+// three digits. The dialogue's designs (M*L <= 512) always fit; beyond them
+// a design whose indices do not fit has no files: M and 2L at most 1000.
+// The refusal names -m or -l, as every front end names the values.
+std::optional<ValueRefusal> files_refusal(std::int64_t M, std::int64_t L);
 
 // Replaces `out`'s bytes with the file's. ok, or out_of_memory (out is then
 // empty).

@@ -23,6 +23,18 @@ constexpr float kInt64Limit = 9223372036854775808.0f;
 
 // The cosines of a batch of arguments, several at a time on the wide vector
 // units; each is bit-identical to crmath::cos of its argument.
+//
+// The grid's arguments (j X) / Md, 1 <= j <= N <= 8192, stay within
+// crmath's fast path (below 2^16, its wide range from 2^13 on):
+// X = RN(RN(TWOPI T) F) with TWOPI the single-precision 2 pi (2 pi (1 +
+// 2.8e-8)) and T = RN_single(1/FS) (within 2^-24 of 1/FS). The grid's points
+// are summed in single precision, F_n = RN_single(F_(n-1) + DF), each sum
+// within 2^-24 F_n, so over NF <= 5 NTAPS + 1 = 81926 points (size_storage)
+// the last F exceeds (NF - 1) DF <= (M FS/2)(1 + 2^-22) by at most
+// 81926 * 2^-24 < 0.0049 of itself: F < (M FS/2) * 1.00492. Then
+// X < pi M * 1.004921 and (j X) / Md < N pi * 1.00493 <= 25863 < 2^14.66
+// for every FS. (Measured: at most 25758.04 for N = 8192, over FS from
+// 1e-30 to 1e30.)
 inline void cosines(const double* x, double* y, std::int32_t n) {
     crmath::cos_many(x, y, static_cast<std::size_t>(n));
 }

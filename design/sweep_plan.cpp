@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace design {
 

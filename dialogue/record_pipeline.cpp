@@ -27,7 +27,7 @@
 #include "dialogue/record_pipeline.h"
 #include "dialogue/unit_statements.h"
 #include "platform/platform.h"
-#include "textio/record_writer.h"
+#include "textio/format/record_writer.h"
 
 namespace dialogue {
 

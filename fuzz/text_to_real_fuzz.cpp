@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace {
 

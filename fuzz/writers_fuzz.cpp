@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "textio/digit_generator.h"
-#include "textio/edit_fields.h"
-#include "textio/format_program.h"
-#include "textio/list_fields.h"
+#include "textio/format/digit_generator.h"
+#include "textio/format/edit_fields.h"
+#include "textio/format/format_program.h"
+#include "textio/format/list_fields.h"
 #include "textio/output.h"
 #include "textio/units.h"
 

@@ -98,6 +98,8 @@ std::string system_reason(int code) {
 void write_files(const design::Design& d, const std::array<py::object, 3>& paths) {
     static const char* const arguments[3] = {"list_path", "subfilter_path", "response_path"};
     static const design::File files[3] = {design::File::list, design::File::subfilters, design::File::response};
+    if (const auto refusal = design::files_refusal(d.parameters.M, d.parameters.L))
+        throw py::value_error(refusal->message());
     const py::object fsencode = py::module_::import("os").attr("fsencode");
     std::string names[3];
     for (int i = 0; i < 3; ++i) {

@@ -100,17 +100,4 @@ std::optional<std::string> read_choice_lists(const Invocation& invocation, std::
     return std::nullopt;
 }
 
-std::optional<std::string> subfilter_fields_refusal(std::int32_t M, std::int32_t L) {
-    constexpr std::int64_t dialogue_product = 512;
-    constexpr std::int64_t widest_index = 999;  // I3
-    if (static_cast<std::int64_t>(M) * L <= dialogue_product) return std::nullopt;
-    if (M - 1 > widest_index)
-        return std::string("-m: the subfilter file's index i < M must fit its three digits: M at most 1000 "
-                           "when M*L > 512");
-    if (2 * static_cast<std::int64_t>(L) - 1 > widest_index)
-        return std::string("-l: the subfilter file's index j < 2L must fit its three digits: L at most 500 "
-                           "when M*L > 512");
-    return std::nullopt;
-}
-
 }  // namespace rrc

@@ -34,10 +34,4 @@ std::optional<std::string> read_choice_options(const Invocation& invocation, Nam
 std::optional<std::string> read_choice_lists(const Invocation& invocation, std::vector<design::Choices>* out,
                                              bool* named);
 
-// The choices' own checks, for rrc design: its subfilter file writes the
-// subfilter index i < M and the coefficient index j < 2L in three-digit
-// fields. Beyond the dialogue's designs (M*L > 512) a design whose indices
-// do not fit is refused: M and 2L at most 1000.
-std::optional<std::string> subfilter_fields_refusal(std::int32_t M, std::int32_t L);
-
 }  // namespace rrc

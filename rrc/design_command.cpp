@@ -29,8 +29,7 @@ int run_design(const Invocation& invocation) {
         return usage_error(refusal->message());
     NamedChoices choices;
     if (auto refusal = read_choice_options(invocation, &choices)) return usage_error(*refusal);
-    if (auto refusal = subfilter_fields_refusal(static_cast<std::int32_t>(values.M), static_cast<std::int32_t>(values.L)))
-        return usage_error(*refusal);
+    if (auto refusal = design::files_refusal(values.M, values.L)) return usage_error(refusal->message());
     const NamedFile files[3] = {{"--list", &invocation.list, design::File::list},
                                 {"--subfilters", &invocation.subfilters, design::File::subfilters},
                                 {"--response", &invocation.response, design::File::response}};

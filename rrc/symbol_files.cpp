@@ -8,7 +8,7 @@
 #include "design/shortest_decimal.h"
 #include "platform/platform.h"
 #include "rrc/streams.h"
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace rrc {
 

@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 #include "textio/input.h"
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 #include "textio/units.h"
 
 namespace textio {

@@ -13,7 +13,7 @@
 
 #include "platform/memory.h"
 #include "platform/platform.h"
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 #include "textio/traceback.h"
 #include "textio/units.h"
 

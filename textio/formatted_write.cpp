@@ -1,7 +1,7 @@
 // Formatted output statements on a unit.
 #include "textio/output.h"
 #include "textio/record_output.h"
-#include "textio/record_writer.h"
+#include "textio/format/record_writer.h"
 
 namespace textio {
 

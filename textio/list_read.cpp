@@ -7,8 +7,8 @@
 
 #include "platform/memory.h"
 #include "textio/input.h"
-#include "textio/messages.h"
-#include "textio/text_to_number.h"
+#include "textio/format/messages.h"
+#include "textio/format/text_to_number.h"
 #include "textio/units.h"
 
 namespace textio {

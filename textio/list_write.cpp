@@ -1,7 +1,7 @@
 // List-directed output statements on a unit.
 #include "textio/output.h"
 #include "textio/record_output.h"
-#include "textio/record_writer.h"
+#include "textio/format/record_writer.h"
 #include "textio/units.h"
 
 namespace textio {

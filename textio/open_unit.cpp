@@ -5,7 +5,7 @@
 
 #include "textio/device_names.h"
 #include "textio/diagnostics.h"
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 #include "textio/units.h"
 
 namespace textio {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/format_program.h"
-#include "textio/io_item.h"
+#include "textio/format/format_program.h"
+#include "textio/format/io_item.h"
 #include "textio/unit.h"
 
 namespace textio {

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 #include "textio/output.h"
-#include "textio/record_writer.h"
+#include "textio/format/record_writer.h"
 #include "textio/units.h"
 
 namespace textio {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/io_item.h"
+#include "textio/format/io_item.h"
 #include "textio/unit.h"
 
 namespace textio {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "textio/output_record.h"
+#include "textio/format/output_record.h"
 
 namespace textio {
 

@@ -14,7 +14,7 @@
 
 #include "platform/memory.h"
 #include "textio/diagnostics.h"
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 
 namespace textio {
 namespace {

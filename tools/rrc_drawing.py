@@ -11,7 +11,8 @@ The figures are defined on the continuous amplitude response
     H(f) = g(0) + 2 sum_{j=1..N} g(j) cos(2 pi f j / (M FS)),
 
 not on the written grid, and on the matched pair (the taps convolved with
-themselves).
+themselves); for the full shape, a raised cosine that is Nyquist by itself
+(pulse_alone), the ISI and the eye are those of the taps alone.
 """
 
 import math
@@ -166,13 +167,22 @@ class Response:
         return 0.5 * (low + high)
 
     def first_null_above(self, edge):
-        """The frequency of the first local minimum of |H| above edge, or None."""
+        """The frequency of the first local minimum of |H| above edge, or None.
+
+        A null within one grid step above the edge shows on the grid as a
+        minimum at the last point at or below the edge: that point is looked
+        at too, and its null refined on [edge, the next point] counts when
+        it lies above the edge (not at the edge itself, where |H| merely
+        rises)."""
         magnitude = numpy.abs(self.dense_h)
         inside = numpy.nonzero(self.dense_f > edge)[0]
-        for position in range(1, len(inside) - 1):
-            i = inside[position]
+        if not len(inside):
+            return None
+        for i in range(max(inside[0] - 1, 1), inside[-1]):
             if magnitude[i] <= magnitude[i - 1] and magnitude[i] < magnitude[i + 1]:
-                return self._refine(self.dense_f[i - 1], self.dense_f[i + 1], -1)[1]
+                null = self._refine(max(edge, self.dense_f[i - 1]), self.dense_f[i + 1], -1)[1]
+                if null > edge:
+                    return null
         return None
 
 
@@ -181,10 +191,22 @@ def matched_pair(taps):
     return numpy.convolve(g, g)
 
 
-def isi(taps, m):
-    """(peak dB, total dB, sample count) of the matched pair sampled every M
-    samples from its centre, the centre left out; None for a single tap."""
-    pair = matched_pair(taps)
+def received(taps, pulse_alone=False):
+    """What the receiver samples: the matched pair, or for a pulse that is
+    Nyquist by itself (the full shape) the taps alone."""
+    return numpy.array(taps, dtype=float) if pulse_alone else matched_pair(taps)
+
+
+def measured_on(pulse_alone):
+    """The name of what the ISI and the eye are measured on, for the labels."""
+    return "pulse itself" if pulse_alone else "matched pair"
+
+
+def isi(taps, m, pulse_alone=False):
+    """(peak dB, total dB, sample count) of the matched pair (or the taps
+    alone) sampled every M samples from its centre, the centre left out;
+    None for a single tap. Every sample zero gives -inf for both."""
+    pair = received(taps, pulse_alone)
     centre = len(pair) // 2
     offsets = numpy.arange(m, centre + 1, m)
     if not len(offsets):
@@ -198,10 +220,11 @@ def isi(taps, m):
     return peak, total, len(samples)
 
 
-def interpolated_pair(taps, m):
-    """The matched pair interpolated band-limited (sum of h[n] sinc(x - n)) to
-    m*u points per symbol; gives (values, u) with the centre at the middle."""
-    pair = matched_pair(taps)
+def interpolated_pair(taps, m, pulse_alone=False):
+    """The matched pair (or the taps alone) interpolated band-limited (sum of
+    h[n] sinc(x - n)) to m*u points per symbol; gives (values, u) with the
+    centre at the middle."""
+    pair = received(taps, pulse_alone)
     u = max(1, math.ceil(EYE_POINTS_PER_SYMBOL / m))
     n = numpy.arange(len(pair), dtype=float)
     x = numpy.arange((len(pair) - 1) * u + 1, dtype=float) / u
@@ -212,13 +235,13 @@ def interpolated_pair(taps, m):
     return values, u
 
 
-def eye_openings(taps, m):
-    """(vertical, horizontal) worst-case eye openings of the matched pair for
-    +-1 symbols: the vertical one as a fraction of the centre level at the
+def eye_openings(taps, m, pulse_alone=False):
+    """(vertical, horizontal) worst-case eye openings of the matched pair (or
+    the taps alone) for +-1 symbols: the vertical one as a fraction of the centre level at the
     sampling instant, the horizontal one in symbol periods; the opening at
     an offset tau is h(tau) - sum over k != 0 of |h(tau + k)| (symbol
     periods), the smallest value any symbol sequence can give there."""
-    values, u = interpolated_pair(taps, m)
+    values, u = interpolated_pair(taps, m, pulse_alone)
     period = m * u
     centre = (len(values) - 1) // 2
     reference = values[centre]
@@ -257,12 +280,13 @@ def openings_of(inner, period):
     return vertical, min(width / period, 1.0)
 
 
-def eye_traces(taps, m, seed):
+def eye_traces(taps, m, seed, pulse_alone=False):
     """Traces of two symbol periods each, centred on symbol instants, of
-    random +-1 symbols shaped by the taps and filtered by them again: one
+    random +-1 symbols shaped by the taps and filtered by them again (not
+    filtered again for pulse_alone): one
     trace for each of EYE_SYMBOLS symbols, with the symbols that the pair
     reaches on either side drawn too, however long the pair."""
-    values, u = interpolated_pair(taps, m)
+    values, u = interpolated_pair(taps, m, pulse_alone)
     period = m * u
     span = len(values) // period + 1
     count = EYE_SYMBOLS + 2 * span
@@ -280,8 +304,9 @@ def eye_traces(taps, m, seed):
     return time, traces
 
 
-def figures(taps, m, fs, alpha):
-    """The design's figures, in print order, as Figure records."""
+def figures(taps, m, fs, alpha, pulse_alone=False):
+    """The design's figures, in print order, as Figure records; the ISI and
+    the eye openings of the taps alone for pulse_alone (the full shape)."""
     result = []
     response = Response(taps, m, fs)
     half = fs / 2.0
@@ -299,14 +324,21 @@ def figures(taps, m, fs, alpha):
                 result.append(Figure(name, None, "needs ALPHA: give --alpha"))
         else:
             result += band_figures(response, alpha)
-    pair_isi = isi(taps, m)
+    on = measured_on(pulse_alone)
+    pair_isi = isi(taps, m, pulse_alone)
     if pair_isi is None:
         result.append(Figure("peak ISI", None, "a single tap"))
         result.append(Figure("total ISI", None, "a single tap"))
+    elif pulse_alone and pair_isi[0] == -math.inf:
+        # A raised cosine is zero at every whole symbol period, and so are
+        # its windowed, scaled taps there: no level to give.
+        reason = f"every pulse sample off the centre is zero ({on})"
+        result.append(Figure("peak ISI", None, reason))
+        result.append(Figure("total ISI", None, reason))
     else:
         peak, total, count = pair_isi
-        result.append(Figure("peak ISI", peak, f"dB (matched pair, largest of {count} samples every M from the centre)"))
-        result.append(Figure("total ISI", total, f"dB (matched pair, power of the {count} samples)"))
+        result.append(Figure("peak ISI", peak, f"dB ({on}, largest of {count} samples every M from the centre)"))
+        result.append(Figure("total ISI", total, f"dB ({on}, power of the {count} samples)"))
     g = numpy.asarray(taps, dtype=float)
     gain = numpy.sum(g)
     if gain != 0.0:
@@ -314,11 +346,11 @@ def figures(taps, m, fs, alpha):
         result.append(Figure("noise bandwidth", bandwidth, f"(one-sided; {bandwidth / half:.4f} of FS/2)"))
     else:
         result.append(Figure("noise bandwidth", None, "the taps sum to 0"))
-    vertical, horizontal = eye_openings(taps, m)
+    vertical, horizontal = eye_openings(taps, m, pulse_alone)
     result.append(Figure("vertical eye opening", vertical,
-                         "of the centre level (matched pair, worst case of +-1 symbols)"))
+                         f"of the centre level ({on}, worst case of +-1 symbols)"))
     result.append(Figure("horizontal eye opening", horizontal,
-                         "symbol periods (matched pair, worst case of +-1 symbols)"))
+                         f"symbol periods ({on}, worst case of +-1 symbols)"))
     return result
 
 
@@ -368,15 +400,18 @@ def draw(path, image_format, design, seed):
     matched pair, the whole magnitude response as written and a zoom on the
     band of interest. `design` has t, g, M, L, FS, alpha (or None), f and
     level; and optionally `quantised`, the fixed-point taps as reals (its g,
-    its label and its levels on f), drawn beside the float ones, and
-    `magnitude_title`."""
+    its label and its levels on f), drawn beside the float ones,
+    `magnitude_title`, `choices_text` (the designer's choices, for the
+    title) and `pulse_alone` (the eye of the taps alone)."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as pyplot
 
     figure, ((impulse, eye), (magnitude, zoom)) = pyplot.subplots(2, 2, figsize=(13.0, 8.5))
     alpha_text = number(design.alpha) if design.alpha is not None else "?"
-    figure.suptitle(f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}")
+    title = f"rrcdesign: FS = {design.FS:.7g}, M = {design.M}, L = {design.L}, ALPHA = {alpha_text}"
+    choices_text = getattr(design, "choices_text", None)
+    figure.suptitle(title + (f"; {choices_text}" if choices_text else ""))
 
     draw_impulse(impulse, design)
     draw_eye(eye, design, seed)
@@ -390,9 +425,11 @@ def draw(path, image_format, design, seed):
 
 
 def draw_eye(eye, design, seed):
-    """The eye diagram of the matched pair on one matplotlib axes: EYE_SYMBOLS
-    random symbols of the seed, two symbol periods per trace."""
-    time, traces = eye_traces(design.g, design.M, seed)
+    """The eye diagram of the matched pair (of the pulse itself when the
+    design's pulse_alone is true) on one matplotlib axes: EYE_SYMBOLS random
+    symbols of the seed, two symbol periods per trace."""
+    pulse_alone = getattr(design, "pulse_alone", False)
+    time, traces = eye_traces(design.g, design.M, seed, pulse_alone)
     # One line, the traces separated by NaN: far faster to draw than one
     # line per trace.
     gap = numpy.array([numpy.nan])
@@ -402,8 +439,8 @@ def draw_eye(eye, design, seed):
     eye.axvline(0.0, color="grey", linestyle=":", linewidth=1.0)
     eye.set_xlim(-1.0, 1.0)
     eye.set_xlabel("t (symbol periods, 0 at the sampling instant)")
-    eye.set_ylabel("matched-filter output (centre = 1)")
-    eye.set_title(f"Eye diagram of the matched pair ({EYE_SYMBOLS} random symbols, seed {seed})")
+    eye.set_ylabel("pulse train (centre = 1)" if pulse_alone else "matched-filter output (centre = 1)")
+    eye.set_title(f"Eye diagram of the {measured_on(pulse_alone)} ({EYE_SYMBOLS} random symbols, seed {seed})")
     eye.grid(True, alpha=0.3)
 
 
@@ -504,14 +541,17 @@ def plot_design(design, ax=None, seed=1):
     four in a new 2 x 2 figure as rrcplot draws them; otherwise into the
     axes given, one matplotlib Axes or a sequence (or array) of one to four,
     which take the impulse response, the magnitude response, the eye of
-    the matched pair (its symbols drawn from `seed`) and the zoom on the
-    band, in this order. Returns the figure."""
+    the matched pair (of the pulse itself for the full shape; its symbols
+    drawn from `seed`) and the zoom on the band, in this order. Returns the
+    figure."""
     import types
 
     import matplotlib.pyplot as pyplot
 
+    # The full shape's eye is the pulse's own, as rrcplot draws it.
     values = types.SimpleNamespace(t=design.t, g=design.taps, M=design.m, L=design.l, FS=design.fs,
-                                   alpha=design.alpha, f=design.frequencies, level=design.levels_db)
+                                   alpha=design.alpha, f=design.frequencies, level=design.levels_db,
+                                   pulse_alone=getattr(design, "pulse_shape", "root") == "full")
     if ax is None:
         figure, grid = pyplot.subplots(2, 2, figsize=(13.0, 8.5))
         # rrcplot's places: the taps and the eye above, the responses below.

@@ -7,7 +7,8 @@
 // scalar fast path (sin_cos_fast.h): the same reduction to k pi/256 + r and
 // the same table, but a result good to 2^-64.8 relative instead of 2^-67.99,
 // and a rounding test that leaves about one lane in a thousand undecided.
-// Lanes outside the fast range or undecided take the scalar crmath::cos, so
+// Lanes of the wide range [2^13, 2^16) take the scalar path's wide
+// reduction. Lanes beyond or undecided take the scalar crmath::cos, so
 // every element is the correctly rounded cosine, bit for bit that of
 // crmath::cos. The FMA instruction appears only inside TwoProduct.
 //
@@ -95,12 +96,19 @@ inline Pair4 two_product4(__m256d a, __m256d b) {
     return {p, _mm256_fmsub_pd(a, b, p)};
 }
 
-// The lanes of x within the fast range, 2^-27 <= |x| < 2^13 (NaN is not).
+// The lanes of x within the fast range and the wide one, 2^-27 <= |x| < 2^16
+// (NaN is not).
 inline __m256i in_fast_range(__m256d x) {
     const __m256i xb = _mm256_and_si256(_mm256_castpd_si256(x), _mm256_set1_epi64x(0x7fffffffffffffffll));
     return _mm256_and_si256(
         _mm256_cmpgt_epi64(xb, _mm256_set1_epi64x(static_cast<long long>(fast_range_low_bits) - 1)),
-        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(fast_range_high_bits)), xb));
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(wide_range_high_bits)), xb));
+}
+
+// The lanes of x with |x| >= 2^13 (the wide range, and beyond; NaN too).
+inline __m256i in_wide_range(__m256d x) {
+    const __m256i xb = _mm256_and_si256(_mm256_castpd_si256(x), _mm256_set1_epi64x(0x7fffffffffffffffll));
+    return _mm256_cmpgt_epi64(xb, _mm256_set1_epi64x(static_cast<long long>(fast_range_high_bits) - 1));
 }
 
 // V vectors at once: the cosines of the decided lanes; undecided[v] (bit
@@ -152,6 +160,28 @@ inline void cos4_decided(const __m256d (&x)[V], __m256d (&y)[V], int (&undecided
             const Pair4 full = fast_two_sum4(s2.hi, tail);
             nh[v] = _mm256_blendv_pd(nh[v], full.hi, _mm256_castsi256_pd(near_axis[v]));
             nl[v] = _mm256_blendv_pd(nl[v], full.lo, _mm256_castsi256_pd(near_axis[v]));
+        }
+    }
+    // The lanes of the wide range take the scalar path's wide reduction
+    // (sin_cos_fast.h), within 2^-103 |n| + 2^-149.79 of n: better than
+    // both bounds above ask for, next to an axis and away from it.
+    __m256i wide[V];
+    __m256i any_wide = _mm256_setzero_si256();
+    for (int v = 0; v < V; ++v) {
+        wide[v] = in_wide_range(x[v]);
+        any_wide = _mm256_or_si256(any_wide, wide[v]);
+    }
+    if (!_mm256_testz_si256(any_wide, any_wide)) {
+        for (int v = 0; v < V; ++v) {
+            const __m256d a = _mm256_sub_pd(_mm256_mul_pd(kd[v], _mm256_set1_pd(cw_wide_c1)), x[v]);
+            const Pair4 s1 = two_sum4(a, _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_wide_c2)));
+            const Pair4 s2 = two_sum4(s1.hi, _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_wide_c3)));
+            const Pair4 s3 = two_sum4(s2.hi, _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_wide_c4)));
+            const __m256d tail = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s1.lo, s2.lo), s3.lo),
+                                               _mm256_mul_pd(kd[v], _mm256_set1_pd(cw_wide_c5)));
+            const Pair4 full = fast_two_sum4(s3.hi, tail);
+            nh[v] = _mm256_blendv_pd(nh[v], full.hi, _mm256_castsi256_pd(wide[v]));
+            nl[v] = _mm256_blendv_pd(nl[v], full.lo, _mm256_castsi256_pd(wide[v]));
         }
     }
 

@@ -1,9 +1,10 @@
 // cos_many eight lanes at a time with AVX-512: the operations of fast_sin_cos
 // (sin_cos_fast.h) for the cosine, in the same order, lane by lane (the
 // scalar branch between the short and the full reduction becomes a blend of
-// the full one into the lanes that need it), with the
+// the full one into the lanes that need it, and the branch to the wide
+// range's reduction one of that), with the
 // FMA instruction only inside TwoProduct, where it gives the same exact pair
-// as the scalar version. Lanes outside the fast range or undecided by the
+// as the scalar version. Lanes beyond 2^16 or undecided by the
 // rounding test take the scalar crmath::cos. Built with -mavx512f -mavx512dq -mfma;
 // called only on processors that have AVX-512F and DQ. This file shares no inline function
 // with the rest of the library (only constants and tables), so nothing
@@ -50,7 +51,8 @@ inline int cos8(__m512d x, double* y) {
     const __m512i abs_mask = _mm512_set1_epi64(0x7fffffffffffffffll);
     __m512i xb = _mm512_and_si512(_mm512_castpd_si512(x), abs_mask);
     __mmask8 in_range = _mm512_cmpge_epu64_mask(xb, _mm512_set1_epi64(static_cast<long long>(fast_range_low_bits))) &
-                        _mm512_cmplt_epu64_mask(xb, _mm512_set1_epi64(static_cast<long long>(fast_range_high_bits)));
+                        _mm512_cmplt_epu64_mask(xb, _mm512_set1_epi64(static_cast<long long>(wide_range_high_bits)));
+    const __mmask8 wide = _mm512_cmpge_epu64_mask(xb, _mm512_set1_epi64(static_cast<long long>(fast_range_high_bits)));
 
     __m512d t = _mm512_mul_pd(x, _mm512_set1_pd(inv_pi_256));
     __m512d big = _mm512_add_pd(t, _mm512_set1_pd(round_shifter));
@@ -73,6 +75,19 @@ inline int cos8(__m512d x, double* y) {
         Pair8 full = fast_two_sum8(s2.hi, tail);
         n.hi = _mm512_mask_blend_pd(near_axis, n.hi, full.hi);
         n.lo = _mm512_mask_blend_pd(near_axis, n.lo, full.lo);
+    }
+    // The wide range's reduction (wide_reduction) for the lanes at 2^13 and
+    // beyond.
+    if (wide != 0) {
+        __m512d aw = _mm512_sub_pd(_mm512_mul_pd(kd, _mm512_set1_pd(cw_wide_c1)), x);
+        Pair8 w1 = two_sum8(aw, _mm512_mul_pd(kd, _mm512_set1_pd(cw_wide_c2)));
+        Pair8 w2 = two_sum8(w1.hi, _mm512_mul_pd(kd, _mm512_set1_pd(cw_wide_c3)));
+        Pair8 w3 = two_sum8(w2.hi, _mm512_mul_pd(kd, _mm512_set1_pd(cw_wide_c4)));
+        __m512d tail = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(w1.lo, w2.lo), w3.lo),
+                                     _mm512_mul_pd(kd, _mm512_set1_pd(cw_wide_c5)));
+        Pair8 full = fast_two_sum8(w3.hi, tail);
+        n.hi = _mm512_mask_blend_pd(wide, n.hi, full.hi);
+        n.lo = _mm512_mask_blend_pd(wide, n.lo, full.lo);
     }
 
     // Table rows {cos hi, cos lo, sin hi, sin lo}: eight loads and a

@@ -1,7 +1,8 @@
 // crmath::sin and crmath::cos: special values and tiny arguments decided on
-// the bit pattern, then the fast path (sin_cos_fast.h), then the accurate
-// path (sin_cos_accurate.cpp) when the fast path's rounding test cannot decide
-// or the argument is at least 2^13.
+// the bit pattern, then the fast path (sin_cos_fast.h; its short reduction
+// below 2^13, its wide one from 2^13 to 2^16), then the accurate path
+// (sin_cos_accurate.cpp) when the fast path's rounding test cannot decide
+// or the argument is at least 2^16.
 //
 // Tiny arguments, |x| < 2^-27, including zeros and subnormals: decided
 // without arithmetic on x, so denormals-are-zero cannot read a subnormal x as
@@ -33,8 +34,9 @@ constexpr std::uint64_t infinity_bits = 0x7ff0000000000000ull;
 // it, and chosen at run time. Its TwoProducts give the same exact pairs as
 // Dekker's, so the choice changes no result, only the speed.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__FMA__)
+template <bool Wide>
 __attribute__((target("fma"))) bool fast_fused(double x, unsigned offset, double* y) {
-    return detail::fast_sin_cos<true>(x, offset, y);
+    return detail::fast_sin_cos<true, Wide>(x, offset, y);
 }
 
 bool processor_has_fma() {
@@ -44,14 +46,23 @@ bool processor_has_fma() {
 
 const bool use_fused = processor_has_fma();
 
+template <bool Wide>
 inline bool fast(double x, unsigned offset, double* y) {
-    return use_fused ? fast_fused(x, offset, y) : detail::fast_sin_cos<false>(x, offset, y);
+    return use_fused ? fast_fused<Wide>(x, offset, y) : detail::fast_sin_cos<false, Wide>(x, offset, y);
 }
 #else
+template <bool Wide>
 inline bool fast(double x, unsigned offset, double* y) {
-    return detail::fast_sin_cos<detail::fma_at_compile_time>(x, offset, y);
+    return detail::fast_sin_cos<detail::fma_at_compile_time, Wide>(x, offset, y);
 }
 #endif
+
+// The fast path of either range for |x| bits b >= 2^-27 (false beyond
+// 2^16, or when the rounding test cannot decide).
+inline bool fast_any(std::uint64_t b, double x, unsigned offset, double* y) {
+    if (b < detail::fast_range_high_bits) return fast<false>(x, offset, y);
+    return b < detail::wide_range_high_bits && fast<true>(x, offset, y);
+}
 
 }  // namespace
 
@@ -60,7 +71,7 @@ double cos(double x) {
     if (b >= infinity_bits) return x - x;  // NaN for NaN and +-inf
     if (b < detail::fast_range_low_bits) return 1.0;
     double y;
-    if (b < detail::fast_range_high_bits && fast(x, detail::cos_offset, &y)) return y;
+    if (fast_any(b, x, detail::cos_offset, &y)) return y;
     return detail::accurate_sin_cos(x, false, nullptr);
 }
 
@@ -69,7 +80,7 @@ double sin(double x) {
     if (b >= infinity_bits) return x - x;
     if (b < detail::fast_range_low_bits) return x;
     double y;
-    if (b < detail::fast_range_high_bits && fast(x, detail::sin_offset, &y)) return y;
+    if (fast_any(b, x, detail::sin_offset, &y)) return y;
     return detail::accurate_sin_cos(x, true, nullptr);
 }
 
@@ -80,7 +91,7 @@ SinCosPath sin_cos_path(double x, bool is_sin) {
     if (b >= infinity_bits) return SinCosPath::special;
     if (b < fast_range_low_bits) return SinCosPath::tiny;
     double y;
-    if (b < fast_range_high_bits && fast(x, is_sin ? sin_offset : cos_offset, &y)) return SinCosPath::fast;
+    if (fast_any(b, x, is_sin ? sin_offset : cos_offset, &y)) return SinCosPath::fast;
     return SinCosPath::accurate;
 }
 

@@ -10,6 +10,8 @@ namespace crmath::detail {
 // |x| bit patterns of the fast range [2^-27, 2^13).
 inline constexpr std::uint64_t fast_range_low_bits = 0x3e40000000000000ull;   // 2^-27
 inline constexpr std::uint64_t fast_range_high_bits = 0x40c0000000000000ull;  // 2^13
+// and of the wide range [2^13, 2^16), reduced with a five-part pi/256.
+inline constexpr std::uint64_t wide_range_high_bits = 0x40f0000000000000ull;  // 2^16
 
 inline constexpr double round_shifter = 0x1.8p52;
 inline constexpr double rounding_test_factor = 0x1p-67;

@@ -11,10 +11,13 @@
 //   sin x = cos(x - pi/2) = cos(j pi/256 + r) with j = (k - 128) mod 512,
 // so sin is the cosine at an index shifted by a quarter turn.
 //
-// Range. The fast path takes 2^-27 <= |x| < 2^13. Then |k| <= 2^13 * 256/pi
-// + 1 < 2^19.35, below the 2^20 for which the Cody-Waite products are exact
-// (trig_tables.h). Below 2^-27 the results are decided exactly by the callers;
-// above 2^13 the accurate path reduces by the bits of 2/pi.
+// Range. The fast path takes 2^-27 <= |x| < 2^16: the fast range up to 2^13
+// with the reduction below, the wide range [2^13, 2^16) with its own (see
+// "Wide range" below); the evaluation and the rounding test are the same.
+// In the fast range |k| <= 2^13 * 256/pi + 1 < 2^19.35, below the 2^20 for
+// which the Cody-Waite products are exact (trig_tables.h). Below 2^-27 the
+// results are decided exactly by the callers; from 2^16 on the accurate
+// path reduces by the bits of 2/pi.
 //
 // Reduction. t = RN(x * RN(256/pi)) differs from x 256/pi by at most
 // 2^-52 |t| < 2^-32.6, so k = nearest integer to t satisfies
@@ -59,6 +62,33 @@
 // Here s1 = O(2^-51) and |r| >= 2^-60.49 (the smallest distance of a double
 // below 2^13 to a nonzero multiple of pi/2, found by the table generator),
 // so the error is at most 3 * 2^-132.5 < 2^-70.5 |r| (and 0 for k = 0).
+//
+// Wide range, 2^13 <= |x| < 2^16. t and k as above: |t| < 2^22.35 < 2^51,
+// 2^-52 |t| < 2^-29.6, so rho < 2^-7.347 still, and 2^19.35 < |k| < 2^22.35.
+// pi/256 = w1 + w2 + w3 + w4 + w5 + delta (cw_wide_c1..c5, trig_tables.h):
+// w1..w4 with at most 30 significant bits, so k w1..k w4 are exact, and
+// |k w2| < 2^-14.56, |k w3| < 2^-45.39, |k w4| < 2^-76.12, |k w5| < 2^-103.94,
+// |k delta| < 2^-161.9. Always the full reduction:
+//   a = k w1 - x exact (Sterbenz, as above);
+//   (s1, e1) = TwoSum(a, k w2), (s2, e2) = TwoSum(s1, k w3),
+//   (s3, e3) = TwoSum(s2, k w4): all exact, so
+//   n = s3 + e1 + e2 + e3 + k w5 + k delta;
+//   tail = ((e1 + e2) + e3) + RN(k w5); (nh, nl) = Fast2Sum(s3, tail).
+// Since s1 = n - k (w3 + w4 + w5 + delta), |e1| <= 2^-53 |s1| <= 2^-53 |n| +
+// 2^-98.39; likewise |e2| <= 2^-53 |n| + 2^-129.1, |e3| <= 2^-53 |n| +
+// 2^-156.9. The four roundings in tail, each at most 2^-53 of a partial sum
+// below 2^-51.4 |n| + 2^-98.36, and k delta leave
+//   |n - (s3 + tail)| < 2^-103 |n| + 2^-149.79.
+// Every double of the wide range lies at least 2^-61.14 from every multiple
+// of pi/256 (trig_tables.h), so |n| >= 2^-61.14 >> |tail| and Fast2Sum is
+// exact; nh + nl is normalised (|nl| <= 2^-53 |nh| < 2^-60.3).
+// Next to the multiples of pi/2, where |n| >= 2^-52.71 here, the error is
+// below 2^-97 |r|, less than the fast range's 2^-70.5; away from them
+// (|y| >= 2^-7.35, |r| <= rho) below 2^-102.9 |y|, less than its 2^-95.
+// The bound and the rounding test below therefore hold unchanged. The
+// nonzero a, s_i, e_i are multiples of 2^-126 (x of 2^-39, k w_i of the
+// last bit of w_i), |k w5| > 2^-108 and |nh| > 2^-62, so no subnormal
+// appears here either.
 //
 // Evaluation, with C + S the table's double-double cos and sin of j pi/256
 // (each within 2^-107 relative of the true value; exactly 0 and +-1 at
@@ -105,8 +135,8 @@
 // midpoint (sin and cos of a nonzero double are transcendental), so "below"
 // decides. Every nonzero quantity here lies between 2^-600 (nh is 0 or at
 // least 2^-72, a multiple of the last bit of k c2, so ph^2 >= 2^-288) and
-// 2^14: no subnormal appears, so flush-to-zero and denormals-are-zero cannot
-// change anything.
+// 2^53 (the shifted k): no subnormal appears, so flush-to-zero and
+// denormals-are-zero cannot change anything.
 #pragma once
 
 #include <cstdint>
@@ -117,15 +147,19 @@
 
 namespace crmath::detail {
 
-// Evaluates cos(x - offset pi/256) for x in the fast range as hi + lo, with
-// |hi + lo - y| < 2^-67.99 |y| and hi = RN(hi + lo).
-template <bool Fused>
-inline DoubleDouble fast_sin_cos_eval(double x, unsigned offset) {
+// n = k pi/256 - x as nh + nl, and the low 32 bits of the pattern of
+// k + 1.5 * 2^52, whose low nine bits are k mod 512.
+struct Reduction {
+    DoubleDouble n;
+    unsigned k_bits;
+};
+
+// The reduction of x in the fast range (above).
+inline Reduction fast_reduction(double x) {
     double t = x * inv_pi_256;
     double big = t + round_shifter;
     double kd = big - round_shifter;
     unsigned k_bits = static_cast<unsigned>(bits_of(big));
-    unsigned j = (k_bits - offset) & 511u;
 
     double a = kd * cw_c1 - x;
     DoubleDouble s1 = two_sum(a, kd * cw_c2);
@@ -137,7 +171,31 @@ inline DoubleDouble fast_sin_cos_eval(double x, unsigned offset) {
         double tail = (s1.lo + s2.lo) + kd * cw_c4;
         n = fast_two_sum(s2.hi, tail);
     }
+    return {n, k_bits};
+}
 
+// The reduction of x in the wide range, 2^13 <= |x| < 2^16 (see the
+// comment on the wide range above): always the full one.
+inline Reduction wide_reduction(double x) {
+    double t = x * inv_pi_256;
+    double big = t + round_shifter;
+    double kd = big - round_shifter;
+    unsigned k_bits = static_cast<unsigned>(bits_of(big));
+
+    double a = kd * cw_wide_c1 - x;
+    DoubleDouble s1 = two_sum(a, kd * cw_wide_c2);
+    DoubleDouble s2 = two_sum(s1.hi, kd * cw_wide_c3);
+    DoubleDouble s3 = two_sum(s2.hi, kd * cw_wide_c4);
+    double tail = ((s1.lo + s2.lo) + s3.lo) + kd * cw_wide_c5;
+    return {fast_two_sum(s3.hi, tail), k_bits};
+}
+
+// cos(j pi/256 - n) as hi + lo, j = (k - offset) mod 512, for a reduction
+// of either range: |hi + lo - y| < 2^-67.99 |y| and hi = RN(hi + lo).
+template <bool Fused>
+inline DoubleDouble sin_cos_of_reduction(Reduction red, unsigned offset) {
+    const DoubleDouble n = red.n;
+    unsigned j = (red.k_bits - offset) & 511u;
     const CosSinPair& e = cos_sin_table[j];
 
     DoubleDouble p = two_product_by<Fused>(n.hi, n.hi);
@@ -162,12 +220,21 @@ inline DoubleDouble fast_sin_cos_eval(double x, unsigned offset) {
     return fast_two_sum(u3.hi, low);
 }
 
-// Fused selects the TwoProduct (same pairs either way, see double_double.h).
-// Returns true and sets *y to the correctly rounded cos(x - offset pi/256)
-// when the rounding test decides.
+// Evaluates cos(x - offset pi/256) for x in the fast range as hi + lo, with
+// |hi + lo - y| < 2^-67.99 |y| and hi = RN(hi + lo).
 template <bool Fused>
-inline bool fast_sin_cos(double x, unsigned offset, double* y) {
-    DoubleDouble res = fast_sin_cos_eval<Fused>(x, offset);
+inline DoubleDouble fast_sin_cos_eval(double x, unsigned offset) {
+    return sin_cos_of_reduction<Fused>(fast_reduction(x), offset);
+}
+
+// The same for x in the wide range.
+template <bool Fused>
+inline DoubleDouble wide_sin_cos_eval(double x, unsigned offset) {
+    return sin_cos_of_reduction<Fused>(wide_reduction(x), offset);
+}
+
+// True and *y = RN(y) when the rounding test decides on the evaluation.
+inline bool rounding_test(DoubleDouble res, double* y) {
     std::uint64_t hb = bits_of(res.hi) & 0x7fffffffffffffffull;
     double err = double_of(hb) * rounding_test_factor;
     double half_gap = double_of(hb & 0x7ff0000000000000ull) * 0x1p-53;
@@ -178,6 +245,15 @@ inline bool fast_sin_cos(double x, unsigned offset, double* y) {
         return true;
     }
     return false;
+}
+
+// Fused selects the TwoProduct (same pairs either way, see double_double.h).
+// Returns true and sets *y to the correctly rounded cos(x - offset pi/256)
+// when the rounding test decides; Wide: x lies in the wide range, else in
+// the fast range.
+template <bool Fused, bool Wide = false>
+inline bool fast_sin_cos(double x, unsigned offset, double* y) {
+    return rounding_test(Wide ? wide_sin_cos_eval<Fused>(x, offset) : fast_sin_cos_eval<Fused>(x, offset), y);
 }
 
 }  // namespace crmath::detail

@@ -29,6 +29,26 @@ inline constexpr double min_r_near_half_pi_multiple_log2 = -60.49;
 // k pi/256 with k >= 1 is at least 2^-67.49 (the bound is reached
 // near k = 29).
 
+// The wide range [8192, 65536), where |k| < 2^16 * 256/pi + 1 < 2^22.35:
+// pi/256 = cw_wide_c1 + ... + cw_wide_c5 + delta. cw_wide_c1 .. cw_wide_c4
+// hold 30 significant bits each (pi/256 truncated at 2^-36, the rest at
+// 2^-66, 2^-96 and 2^-126), cw_wide_c5 the rest rounded to nearest;
+// |delta| < 2^-184.31. For an integer |k| < 2^23 the products
+// k*cw_wide_c1 .. k*cw_wide_c4 need at most 53 bits, so they are exact.
+inline constexpr double cw_wide_c1 = 0x1.921fb54000000p-7;
+inline constexpr double cw_wide_c2 = 0x1.10b4611800000p-37;
+inline constexpr double cw_wide_c3 = 0x1.313198a000000p-68;
+inline constexpr double cw_wide_c4 = 0x1.701b838000000p-99;
+inline constexpr double cw_wide_c5 = 0x1.a252049c1114dp-127;
+
+// Over the doubles x in [8192, 65536), the smallest distance to a
+// multiple m of pi/2 is 2^-52.71, at m = 29327, x = 0x1.67e57cdd4dc54p+15.
+inline constexpr double min_r_near_half_pi_multiple_wide_log2 = -52.71;
+
+// Over the doubles x in [8192, 65536), the distance to the nearest
+// multiple k pi/256 is at least 2^-61.14 (the bound is reached near
+// k = 1081409).
+
 // cos and sin of k*pi/256 for k = 0..511 as double-double pairs
 // (hi = RN(v), lo = RN(v - hi), so |v - hi - lo| <= 2^-107 |v|): per k
 // {cos hi, cos lo, sin hi, sin lo}. The entries at multiples of pi/2 are

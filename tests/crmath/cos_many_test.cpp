@@ -1,8 +1,8 @@
 // The vector cosine gives the bits of the scalar crmath::cos, for every
 // width this processor can run (scalar loop, AVX2, AVX-512), on the design's
-// arguments, on awkward ones (special, tiny, out of the fast range, undecided
-// by the fast path), at every length and offset, in place, and with
-// flush-to-zero and denormals-are-zero set.
+// arguments, on awkward ones (special, tiny, in the wide range and beyond
+// it, undecided by the fast path), at every length and offset, in place,
+// and with flush-to-zero and denormals-are-zero set.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -50,7 +50,8 @@ std::vector<double> awkward_arguments() {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> args = {0.0,       -0.0,       inf,          -inf,           std::nan(""),  0x1p-1074,
                                 0x1p-1022, 0x1p-27,    0x1.fp-28,    0x1.fffffffffffffp12, 0x1p13, 0x1.0000000000001p13,
-                                1e22,      0x1p1023,   1.5707963267948966, 6381956970095103.0 * 0x1p797};
+                                1e22,      0x1p1023,   1.5707963267948966, 6381956970095103.0 * 0x1p797,
+                                0x1.fffffffffffffp15, 0x1p16, 0x1.0000000000001p16, 0x1.67e57cdd4dc54p+15};
     Random rng{11};
     for (int e = 0; e < 2047; ++e) args.push_back(rng.in_binade(e));
     // arguments the fast path leaves undecided
@@ -60,13 +61,18 @@ std::vector<double> awkward_arguments() {
     }
     // spread-out ones, about one in a thousand undecided by a vector test
     for (int i = 0; i < 200000; ++i) args.push_back(rng.below(2048.0));
-    // next to every multiple of pi/2 in the fast range: cos near 0 (left to
-    // the scalar cos) and near +-1 (taken by the vectors)
-    for (int m = 1; m * 1.5707963267948966 < 8192.0; ++m) {
+    // the wide range, where the lanes take its own reduction, and runs that
+    // cross into it and out of it
+    for (int i = 0; i < 50000; ++i) args.push_back(0x1p13 + rng.below(0x1p16 - 0x1p13));
+    for (int i = 0; i < 4000; ++i) args.push_back(0x1p13 * (0.999 + rng.below(0.002)));
+    for (int i = 0; i < 4000; ++i) args.push_back(0x1p16 * (0.999 + rng.below(0.002)));
+    // next to every multiple of pi/2 in the fast and the wide range: cos near
+    // 0 (left to the scalar cos) and near +-1 (taken by the vectors)
+    for (int m = 1; m * 1.5707963267948966 < 65536.0; ++m) {
         const double x = m * 1.5707963267948966;
         args.push_back(x);
         args.push_back(std::nextafter(x, 0.0));
-        args.push_back(std::nextafter(x, 8192.0));
+        args.push_back(std::nextafter(x, 65536.0));
     }
     std::vector<double> out;
     for (double x : args) {

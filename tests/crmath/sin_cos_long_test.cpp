@@ -1,8 +1,9 @@
 // The long opt-in checks (RRC_LONG_CHECKS=1 in the environment; skipped
 // otherwise): 10^9 checks of sin and cos against MPFR (5 10^8 arguments), the
-// doubles next to every multiple of pi/256 in the fast range, and 10^8
-// arguments of cos_many at every runnable width against the scalar cos, and
-// 10^8 cosines of progressions (RRC_LONG_PROGRESSION_COUNT) likewise.
+// doubles next to every multiple of pi/256 in the fast and the wide range
+// (below 2^16), and 10^8 arguments of cos_many at every runnable width
+// against the scalar cos, and 10^8 cosines of progressions
+// (RRC_LONG_PROGRESSION_COUNT) likewise.
 // RRC_LONG_COUNT scales the first (total count, default 10^9) and
 // RRC_LONG_THREADS sets the threads for it (default 2).
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ void mpfr_sin_cos_local(mpfr_t mx, mpfr_t ms, mpfr_t mc, double x, double* s, do
 }
 
 // Argument i of the long run, both signs: half in the design's range
-// [0, 2048), three eighths in the binades 2^-30 .. 2^13 of the fast path, an
+// [0, 2048), three eighths in the binades 2^-30 .. 2^16 of the fast path, an
 // eighth in any binade.
 double long_argument(Random& rng, long long i) {
     switch (i % 8) {
@@ -62,7 +63,7 @@ double long_argument(Random& rng, long long i) {
         case 3: return rng.below(2048.0);
         case 4:
         case 5:
-        case 6: return rng.in_binade(1023 - 30 + static_cast<int>(rng.next() % 43));
+        case 6: return rng.in_binade(1023 - 30 + static_cast<int>(rng.next() % 46));
         default: return rng.in_binade(static_cast<int>(rng.next() % 2047));
     }
 }
@@ -126,14 +127,14 @@ TEST(SinCosLong, AgainstMpfr) {
     EXPECT_EQ(counts.checked, total);
 }
 
-// The doubles nearest every multiple m pi/256 below 2^13 and their two
+// The doubles nearest every multiple m pi/256 below 2^16 and their two
 // neighbours, both signs, for sin and cos: where the remainder is smallest,
 // so that the short reduction's unnormalised low part is largest beside it
 // (and, at multiples of pi/2, the full reduction's relative error matters).
 TEST(SinCosLong, NextToEveryMultipleOfPiOver256) {
     if (!long_checks_enabled()) GTEST_SKIP() << "set RRC_LONG_CHECKS=1";
     const int threads = static_cast<int>(env_or("RRC_LONG_THREADS", 2));
-    const long long last = static_cast<long long>(8192.0 * 256.0 / 3.141592653589793);
+    const long long last = static_cast<long long>(65536.0 * 256.0 / 3.141592653589793);
     const Counts counts = check_on_threads(threads, [&](int t, auto& check) {
         mpfr_t pi, multiple;
         mpfr_inits2(200, pi, multiple, static_cast<mpfr_ptr>(nullptr));
@@ -141,7 +142,7 @@ TEST(SinCosLong, NextToEveryMultipleOfPiOver256) {
         for (long long m = 1 + t; m <= last; m += threads) {
             mpfr_mul_d(multiple, pi, static_cast<double>(m) / 256.0, MPFR_RNDN);
             const double nearest = mpfr_get_d(multiple, MPFR_RNDN);
-            if (nearest >= 8192.0) continue;
+            if (nearest >= 65536.0) continue;
             for (double x : {nearest, std::nextafter(nearest, 0.0), std::nextafter(nearest, 1e9)}) {
                 check(x);
                 check(-x);

@@ -64,7 +64,8 @@ TEST(SinCos, TinySubnormalAndRangeEdges) {
     std::vector<double> args = {0x1p-1074, 0x1.8p-1073, 0x0.fffffffffffffp-1022, 0x1p-1022, 0x1.0000000000001p-1022,
                                 0x1p-600, 0x1.fffffffffffffp-28, 0x1p-27, 0x1.0000000000001p-27, 0x1.fffffffffffffp-27,
                                 0x1p-26, 0x1.6a09e667f3bcdp-27, 0x1.6a09e667f3bcdp-26, 0x1.fffffffffffffp12, 0x1p13,
-                                0x1.0000000000001p13, 0x1.921fb54442d18p12, 0x1.fffffffffffffp1023};
+                                0x1.0000000000001p13, 0x1.921fb54442d18p12, 0x1.fffffffffffffp15,  0x1p16,
+                                0x1.0000000000001p16, 0x1.fffffffffffffp1023};
     Random rng{1};
     for (int e = 1; e < 1023 - 20; e += 1) args.push_back(rng.in_binade(e));  // far below 2^-20
     for (int i = 0; i < 200; ++i) args.push_back(from_bits(rng.next() & 0x000fffffffffffffull));  // subnormals
@@ -81,7 +82,7 @@ TEST(SinCos, EveryBinade) {
     Random rng{2};
     std::vector<double> args;
     for (int e = 0; e < 2047; ++e) {
-        int per_binade = (e >= 1023 - 30 && e <= 1023 + 13) ? 400 : 16;
+        int per_binade = (e >= 1023 - 30 && e <= 1023 + 16) ? 400 : 16;
         for (int i = 0; i < per_binade; ++i) args.push_back(rng.in_binade(e));
     }
     expect_correctly_rounded(args, true, true);
@@ -89,9 +90,10 @@ TEST(SinCos, EveryBinade) {
 
 // The doubles nearest to multiples of pi/2 and pi/256 and their neighbours,
 // where the result is smallest relative to the reduction's error, and the
-// double closest to a multiple of pi/2 in the whole range.
+// doubles closest to a multiple of pi/2 in the whole range, in the fast
+// range and in the wide one.
 TEST(SinCos, NearMultiplesOfHalfPi) {
-    std::vector<double> args = {6381956970095103.0 * 0x1p797, 0x1.6c6cbc45dc8dep+5};
+    std::vector<double> args = {6381956970095103.0 * 0x1p797, 0x1.6c6cbc45dc8dep+5, 0x1.67e57cdd4dc54p+15};
     mpfr_t p, v;
     mpfr_inits2(200, p, v, static_cast<mpfr_ptr>(nullptr));
     mpfr_const_pi(p, MPFR_RNDN);
@@ -107,8 +109,10 @@ TEST(SinCos, NearMultiplesOfHalfPi) {
             args.push_back(above);
         }
     };
-    for (int m = 1; m <= 6000; ++m) add_near(0.5 * m);                  // below and across 2^13
+    for (int m = 1; m <= 42000; ++m) add_near(0.5 * m);                 // below and across 2^13 and 2^16
     for (int k = 1; k <= 2000; ++k) add_near(k / 256.0);                 // table points
+    for (int k = 667000; k <= 5341000; k += 211) add_near(k / 256.0);   // across the wide range
+    add_near(1081409 / 256.0);  // the wide range's closest table point
     for (int b = 14; b <= 1020; b += 7) add_near(std::ldexp(0.5, b) + 1);  // large multiples
     mpfr_clears(p, v, static_cast<mpfr_ptr>(nullptr));
     std::vector<double> both;
@@ -174,28 +178,33 @@ TEST(SinCos, AccuratePath) {
 // largest: next to multiples of pi/2 (the reduction and sigma dominate),
 // next to other multiples of pi/256 (where the short reduction leaves a
 // remainder whose low part is larger than half an ulp of its high part),
-// across the fast range, and on the design's arguments.
+// across the fast range and the wide one (its own reduction), and on the
+// design's arguments.
 TEST(SinCos, FastPathErrorBound) {
     std::vector<double> args;
     mpfr_t p, v, y, s;
     mpfr_inits2(256, p, v, y, s, static_cast<mpfr_ptr>(nullptr));
     mpfr_const_pi(p, MPFR_RNDN);
-    for (int m = 1; m * 1.5707963267948966 < 8192; ++m) {
+    for (int m = 1; m * 1.5707963267948966 < 65536; ++m) {
         mpfr_mul_d(v, p, 0.5 * m, MPFR_RNDN);
         double x = mpfr_get_d(v, MPFR_RNDN);
         args.push_back(x);
         args.push_back(std::nextafter(x, 0.0));
         args.push_back(std::nextafter(x, 1e9));
     }
-    for (int m = 1; m * (3.141592653589793 / 256) < 8192; m += 37) {
+    for (int m = 1; m * (3.141592653589793 / 256) < 65536; m += m < 667000 ? 37 : 211) {
         mpfr_mul_d(v, p, m / 256.0, MPFR_RNDN);
         double x = mpfr_get_d(v, MPFR_RNDN);
         args.push_back(x);
         args.push_back(std::nextafter(x, 0.0));
         args.push_back(std::nextafter(x, 1e9));
     }
+    for (double x : {0x1.6c6cbc45dc8dep+5, 0x1.67e57cdd4dc54p+15}) {
+        args.push_back(x);
+        args.push_back(std::nextafter(x, 0.0));
+    }
     Random rng{5};
-    for (int e = 1023 - 27; e < 1023 + 13; ++e)
+    for (int e = 1023 - 27; e < 1023 + 16; ++e)
         for (int i = 0; i < 1000; ++i) args.push_back(rng.in_binade(e));
     std::vector<double> run = response_arguments(2400.0f, 16, 32);
     for (std::size_t i = 0; i < run.size(); i += 13)
@@ -206,11 +215,13 @@ TEST(SinCos, FastPathErrorBound) {
         for (int f = 0; f < 2; ++f) {
             double x = (f == 0) ? x0 : -x0;
             bool is_sin = f == 0;
-            crmath::detail::DoubleDouble r = crmath::detail::fast_sin_cos_eval<false>(
-                x, is_sin ? crmath::detail::sin_offset : crmath::detail::cos_offset);
+            const unsigned offset = is_sin ? crmath::detail::sin_offset : crmath::detail::cos_offset;
+            const bool wide = std::fabs(x) >= 0x1p13;
+            crmath::detail::DoubleDouble r = wide ? crmath::detail::wide_sin_cos_eval<false>(x, offset)
+                                                  : crmath::detail::fast_sin_cos_eval<false>(x, offset);
             // the fused TwoProduct (here std::fma, exact) gives the same pairs
-            crmath::detail::DoubleDouble fused = crmath::detail::fast_sin_cos_eval<true>(
-                x, is_sin ? crmath::detail::sin_offset : crmath::detail::cos_offset);
+            crmath::detail::DoubleDouble fused = wide ? crmath::detail::wide_sin_cos_eval<true>(x, offset)
+                                                      : crmath::detail::fast_sin_cos_eval<true>(x, offset);
             ASSERT_EQ(bits(fused.hi), bits(r.hi));
             ASSERT_EQ(bits(fused.lo), bits(r.lo));
             mpfr_set_d(v, x, MPFR_RNDN);

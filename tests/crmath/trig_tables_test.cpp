@@ -92,6 +92,25 @@ TEST(TrigTables, ReductionConstantsAgreeWithMpfr) {
 
     mpfr_ui_div(v.v, 256, pi.v, MPFR_RNDN);
     EXPECT_EQ(inv_pi_256, mpfr_get_d(v.v, MPFR_RNDN));
+
+    // The wide range's five parts: w1 .. w4 truncated at 2^-36, 2^-66,
+    // 2^-96 and 2^-126 (at most 30 bits each, so k w_i is exact for
+    // |k| < 2^23), w5 the rest rounded to nearest.
+    mpfr_div_2ui(rest.v, pi.v, 8, MPFR_RNDN);
+    const double wide_parts[] = {cw_wide_c1, cw_wide_c2, cw_wide_c3, cw_wide_c4};
+    for (int p = 0; p < 4; ++p) {
+        const int end = 36 + 30 * p;
+        mpfr_mul_2ui(part.v, rest.v, end, MPFR_RNDN);
+        mpfr_rint_floor(part.v, part.v, MPFR_RNDN);
+        mpfr_div_2ui(part.v, part.v, end, MPFR_RNDN);
+        EXPECT_EQ(mpfr_cmp_d(part.v, wide_parts[p]), 0) << "wide part " << p + 1;
+        EXPECT_LE(significant_bits(wide_parts[p]), 30) << "wide part " << p + 1;
+        mpfr_sub_d(rest.v, rest.v, wide_parts[p], MPFR_RNDN);
+    }
+    EXPECT_EQ(cw_wide_c5, mpfr_get_d(rest.v, MPFR_RNDN));
+    mpfr_sub_d(rest.v, rest.v, cw_wide_c5, MPFR_RNDN);
+    mpfr_abs(rest.v, rest.v, MPFR_RNDN);
+    EXPECT_LT(mpfr_get_d(rest.v, MPFR_RNDU), std::exp2(-184.31)) << "wide delta, as the table's comment states";
 }
 
 // cos and sin of k pi/256 as double-doubles (hi = RN(v), lo = RN(v - hi)),
@@ -140,19 +159,22 @@ TEST(TrigTables, CosSinTablesAgreeWithMpfr) {
 }
 
 // The smallest distance from a double to a multiple of pi/2 in [1, 2^13),
-// and to a multiple k pi/256 (k >= 1) below 2^13: for each multiple only
-// the two doubles around it can come closest.
+// and to a multiple k pi/256 (k >= 1) below 2^13, and the same over the
+// wide range [2^13, 2^16): for each multiple only the two doubles around it
+// can come closest.
 TEST(TrigTables, DistancesToTheMultiplesAgreeWithMpfr) {
     Mpfr pi(200), point(200), d(200), nearest(200), best(200);
     mpfr_const_pi(pi.v, MPFR_RNDN);
-    // log2 of the smallest |x - k pi / 2^shift| over the doubles x, k = 1, 2, ...
-    // while k pi / 2^shift < 2^13.
-    auto smallest_distance_log2 = [&](int shift) {
+    // log2 of the smallest |x - k pi / 2^shift| over the doubles x and the
+    // multiples with start <= k pi / 2^shift < limit.
+    auto smallest_distance_log2 = [&](int shift, double start = 0.0, double limit = 8192.0) {
         mpfr_set_inf(best.v, 1);
-        for (unsigned long k = 1;; ++k) {
+        const auto first = static_cast<unsigned long>(std::fmax(1.0, start * std::ldexp(1.0, shift) / M_PI - 2.0));
+        for (unsigned long k = first;; ++k) {
             mpfr_mul_ui(point.v, pi.v, k, MPFR_RNDN);
             mpfr_div_2ui(point.v, point.v, static_cast<unsigned long>(shift), MPFR_RNDN);
-            if (mpfr_cmp_ui(point.v, 8192) >= 0) break;
+            if (mpfr_cmp_d(point.v, limit) >= 0) break;
+            if (mpfr_cmp_d(point.v, start) < 0) continue;
             for (const mpfr_rnd_t side : {MPFR_RNDD, MPFR_RNDU}) {
                 mpfr_set_d(nearest.v, mpfr_get_d(point.v, side), MPFR_RNDN);
                 mpfr_sub(d.v, point.v, nearest.v, MPFR_RNDN);
@@ -170,6 +192,11 @@ TEST(TrigTables, DistancesToTheMultiplesAgreeWithMpfr) {
     EXPECT_GE(half_pi, min_r_near_half_pi_multiple_log2);
     EXPECT_LT(half_pi, min_r_near_half_pi_multiple_log2 + 0.01);
     EXPECT_GE(smallest_distance_log2(8), -67.49) << "as the table's comment states";
+
+    const double wide_half_pi = smallest_distance_log2(1, 8192.0, 65536.0);
+    EXPECT_GE(wide_half_pi, min_r_near_half_pi_multiple_wide_log2);
+    EXPECT_LT(wide_half_pi, min_r_near_half_pi_multiple_wide_log2 + 0.01);
+    EXPECT_GE(smallest_distance_log2(8, 8192.0, 65536.0), -61.14) << "as the table's comment states";
 }
 
 }  // namespace

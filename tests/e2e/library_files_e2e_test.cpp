@@ -12,7 +12,7 @@
 #include "design/design.h"
 #include "design/files.h"
 #include "run_program.h"
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace {
 

@@ -344,13 +344,18 @@ const EndingSignal ending_signals[] = {{SIGINT, 130},   {SIGQUIT, 131},  {SIGHUP
                                        {SIGUSR2, 0},    {SIGALRM, 0},    {SIGXCPU, 0},   {SIGVTALRM, 0},
                                        {SIGPROF, 0}};
 
-// Starts rrc and sends it a signal after a random delay of up to `longest`.
+// Starts rrc and sends it a signal after `delay`. The signals rrc reports
+// (control-C and its kind) are held blocked across the start, as the
+// program holds them from its first instruction: until exec has put it
+// there, which takes milliseconds on a loaded machine, any program dies of
+// them unreported.
 e2e::RunResult run_and_signal(const e2e::TempDir& dir, const std::vector<std::string>& arguments,
                               const EndingSignal& ending, std::chrono::microseconds delay) {
     e2e::RunOptions options;
     options.binary = RRC_BINARY;
     options.input_from = e2e::InputFrom::pipe;
     options.arguments = arguments;
+    if (ending.status != 0) options.blocked_signal = ending.number;
     e2e::Running program(dir.path(), "", options);
     std::this_thread::sleep_for(delay);
     program.send(ending.number);

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "textio/digit_generator.h"
-#include "textio/list_fields.h"
+#include "textio/format/digit_generator.h"
+#include "textio/format/list_fields.h"
 
 namespace {
 

@@ -129,6 +129,18 @@ def test_write_files_refuses_one_file_under_two_names_before_writing(tmp_path, c
     assert directory_state(tmp_path) == before
 
 
+@pytest.mark.parametrize("m, l, message", [
+    (2, 501, "-l: the subfilter file's index j < 2L must fit its three digits: L at most 500 when M*L > 512"),
+    (1001, 1, "-m: the subfilter file's index i < M must fit its three digits: M at most 1000 when M*L > 512"),
+])
+def test_write_files_refuses_a_design_whose_indices_do_not_fit_the_fields(tmp_path, m, l, message):
+    # rrc design's refusal: the subfilter file would hold *** for the indices.
+    with pytest.raises(ValueError) as raised:
+        rrcdesign.design(2400, m, l, 0.25).write_files(*(tmp_path / name for name in "lsr"))
+    assert str(raised.value) == message
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_write_files_keeps_the_old_set_when_one_cannot_be_written(tmp_path):
     for name in "abc":
         old_file(tmp_path / name)
@@ -629,6 +641,20 @@ def test_plot_draws_rrcplots_panels_into_the_axes_given(count, shape):
         time, traces = rrcdesign.rrc_drawing.eye_traces(d.taps, d.m, 1)
         drawn = axes[2].lines[0].get_ydata()
         assert numpy.array_equal(drawn[~numpy.isnan(drawn)], numpy.concatenate(traces))
+    pyplot.close("all")
+
+
+def test_plot_of_the_full_shape_draws_the_eye_of_the_pulse_itself():
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+
+    d = rrcdesign.design(2400.0, 4, 8, 0.25, shape="full")
+    eye = d.plot().axes[1]
+    assert eye.get_title().startswith("Eye diagram of the pulse itself")
+    time, traces = rrcdesign.rrc_drawing.eye_traces(d.taps, d.m, 1, pulse_alone=True)
+    drawn = eye.lines[0].get_ydata()
+    assert numpy.array_equal(drawn[~numpy.isnan(drawn)], numpy.concatenate(traces))
     pyplot.close("all")
 
 

@@ -2,7 +2,7 @@
 // severity (0 none to 4 severe) and the text, for the documentation test.
 #include <cstdio>
 
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 
 int main() {
     for (const textio::Message& message : textio::message_table)

@@ -179,19 +179,26 @@ class Properties(unittest.TestCase):
         self.assertIsNone(row["sidelobe_attenuation_db"])
 
 
-def rrcplot_figures(directory, fs, m, l, alpha):
-    """{name: (value, decimals printed)} from rrcplot's lines "name: value ..."."""
-    dialogue_taps(directory, fs, m, l, alpha)
-    run = subprocess.run([sys.executable, RRCPLOT, "list.txt", "resp.txt", "-o", "plot.svg"], cwd=directory,
+def rrcplot_figures(directory, fs, m, l, alpha, choices=()):
+    """{name: (value, decimals printed)} from rrcplot's lines "name: value ...",
+    and the lines themselves: on the dialogue's files, or with choices on rrc
+    design's files of them, rrcplot given the same options."""
+    if choices:
+        subprocess.run([RRC, "design", "--fs", fs, "-m", m, "-l", l, "--alpha", alpha, *choices,
+                        "--list", "list.txt", "--response", "resp.txt", "--subfilters", "poly.txt"],
+                       cwd=directory, check=True)
+    else:
+        dialogue_taps(directory, fs, m, l, alpha)
+    run = subprocess.run([sys.executable, RRCPLOT, "list.txt", "resp.txt", "-o", "plot.svg", *choices], cwd=directory,
                          capture_output=True, text=True, env=dict(os.environ, MPLCONFIGDIR=directory), check=False)
     assert run.returncode == 0, run.stderr
     shown = {}
     for line in run.stdout.splitlines():
         name, _, rest = line.partition(": ")
         word = rest.split(" ")[0]
-        if name in AgainstRrcplot.NAMES:
-            shown[name] = (None, 0) if word == "none" else (float(word), len(word.partition(".")[2]))
-    return shown
+        if name in AgainstRrcplot.NAMES or name == "ALPHA":
+            shown[name] = (None, 0) if word in ("none", "unknown") else (float(word), len(word.partition(".")[2]))
+    return shown, run.stdout.splitlines()
 
 
 class AgainstRrcplot(unittest.TestCase):
@@ -205,12 +212,26 @@ class AgainstRrcplot(unittest.TestCase):
              "sidelobe attenuation": "sidelobe_attenuation_db", "peak ISI": "isi_peak_db",
              "total ISI": "isi_total_db", "noise bandwidth": "noise_bandwidth"}
 
+    # The choices: every window, both shapes, every normalisation; ALPHA at
+    # both ends of its range; the rectangular full shape has a null just
+    # above its stop edge.
+    CHOICES = [("2400", "4", "8", "0.25", ("--window", "hann")),
+               ("2400", "4", "8", "0.25", ("--window", "kaiser:8", "--normalise", "energy")),
+               ("9600", "8", "16", "0.5", ("--shape", "full", "--window", "blackman")),
+               ("2400", "4", "8", "0.35", ("--window", "rectangular", "--shape", "full", "--normalise", "energy")),
+               ("1234.567", "3", "5", "0", ("--normalise", "peak")),
+               ("2400", "2", "6", "1", ("--window", "kaiser:4", "--shape", "full", "--normalise", "dc"))]
+
     def test_to_the_digits_rrcplot_prints(self):
         with tempfile.TemporaryDirectory() as directory:
-            for fs, m, l, alpha in [("2400", "4", "8", "0.25"), ("9600", "8", "16", "0.5"), ("1234.567", "3", "5", "0")]:
-                with self.subTest(design=(fs, m, l, alpha)):
-                    shown = rrcplot_figures(directory, fs, m, l, alpha)
-                    got = rrc_json("figures", "--fs", fs, "-m", m, "-l", l, "--alpha", alpha, "--json")[0]
+            designs = [(fs, m, l, alpha, ()) for fs, m, l, alpha in
+                       [("2400", "4", "8", "0.25"), ("9600", "8", "16", "0.5"), ("1234.567", "3", "5", "0")]]
+            for fs, m, l, alpha, choices in designs + self.CHOICES:
+                with self.subTest(design=(fs, m, l, alpha), choices=choices):
+                    shown, lines = rrcplot_figures(directory, fs, m, l, alpha, choices)
+                    got = rrc_json("figures", "--fs", fs, "-m", m, "-l", l, "--alpha", alpha, *choices, "--json")[0]
+                    # ALPHA recovered from the taps of the choices.
+                    self.assertEqual(shown["ALPHA"][0], float(alpha))
                     for name, key in self.NAMES.items():
                         value, decimals = shown[name]
                         if got[key] is None:
@@ -218,6 +239,13 @@ class AgainstRrcplot(unittest.TestCase):
                             continue
                         self.assertAlmostEqual(value, got[key], delta=0.5 * 10 ** -decimals + 1e-6 * abs(got[key]),
                                                msg=name)
+                    # The ISI and the eye are measured where rrc measures the ISI.
+                    measured = {"pulse": "pulse itself", "matched pair": "matched pair"}[got.get("isi_of",
+                                                                                                 "matched pair")]
+                    for line in lines:
+                        if line.split(":")[0] in ("peak ISI", "total ISI", "vertical eye opening",
+                                                  "horizontal eye opening"):
+                            self.assertIn(f"({measured}", line)
 
 
 if __name__ == "__main__":

@@ -515,6 +515,131 @@ class Exports(unittest.TestCase):
         self.assertGreater(largest, cap // 2)
 
 
+def rrc_design(directory, fs, m, l, alpha, *choices):
+    """Runs rrc design with the choices in `directory`; gives the list and
+    response paths."""
+    paths = [os.path.join(directory, name) for name in ("c_list.txt", "c_poly.txt", "c_resp.txt")]
+    run = subprocess.run([RRC, "design", "--fs", str(fs), "-m", str(m), "-l", str(l), "--alpha", str(alpha), *choices,
+                          "--list", paths[0], "--subfilters", paths[1], "--response", paths[2]],
+                         capture_output=True, text=True, check=False)
+    assert run.returncode == 0, run.stderr
+    return paths[0], paths[2]
+
+
+@unittest.skipIf(len(sys.argv) < 5, "no native rrc")
+class Choices(unittest.TestCase):
+    """--window, --shape and --normalise: read as rrc reads them, taken from
+    an export's stamp, and refused when they contradict it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.dir = cls.scratch.name
+        os.environ["MPLCONFIGDIR"] = cls.dir
+        cls.out = os.path.join(cls.dir, "c.svg")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_a_refused_choice_is_rrcs_line_with_status_2(self):
+        files = design(self.dir, 2400, 4, 8, 0.25)
+        for option, value in (("--window", "triangle"), ("--window", "kaiser"), ("--window", "kaiser:-1"),
+                              ("--window", "kaiser:50.5"), ("--window", "kaiser:1e999"), ("--window", "kaiser:+8"),
+                              ("--window", "kaiser:nan"), ("--shape", "half"), ("--normalise", "unit")):
+            with self.subTest(option=option, value=value):
+                rrc = subprocess.run([RRC, "figures", "--fs", "2400", "-m", "4", "-l", "8", "--alpha", "0.25", option,
+                                      value], capture_output=True, text=True, check=False)
+                self.assertEqual(rrc.returncode, 2)
+                reason = rrc.stderr.removeprefix("rrc: ").rstrip("\n")
+                status, out, err = rrcplot(*files, option, value, "-o", self.out)
+                self.assertEqual((status, out), (2, ""))
+                self.assertEqual(err, f"rrcplot: {reason}; rrcplot --help describes the options\n")
+        # Of several refused, the first in rrc's order: window, shape, normalise.
+        status, _, err = rrcplot(*files, "--normalise", "unit", "--shape", "half", "-o", self.out)
+        self.assertEqual(status, 2)
+        self.assertTrue(err.startswith("rrcplot: --shape: 'half' is not a shape"), err)
+
+    def test_an_export_gives_its_choices_and_refuses_a_contradicting_option(self):
+        choices = ("--window", "kaiser:8", "--shape", "full", "--normalise", "energy")
+        status, out, err = rrcplot(*rrc_design(self.dir, 2400, 4, 8, 0.25, *choices), *choices, "-o", self.out)
+        self.assertEqual(status, 0, err)
+        from_files = figure_values(out)
+        self.assertIn("choices: window = kaiser:8.0, shape = full, normalise = energy (given); the ISI and the eye "
+                      "of the pulse itself", from_files)
+        self.assertIn("peak ISI: none (every pulse sample off the centre is zero (pulse itself))", from_files)
+        named = export(self.dir, "k.json", 2400, 4, 8, 0.25, "json", *choices)
+        plain = export(self.dir, "d.csv", 2400, 4, 8, 0.25, "csv")
+        # The SVG's text as text, to read the eye's title back.
+        with open(os.path.join(self.dir, "matplotlibrc"), "w", encoding="utf-8") as stream:
+            stream.write("svg.fonttype: none\n")
+        try:
+            for arguments in ((named,), (named, "--window", "kaiser:8.0", "--shape", "full")):
+                with self.subTest(arguments=arguments):
+                    status, out, err = rrcplot(*arguments, "-o", self.out)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(figure_values(out), [line.replace("(given)", "(from the export's stamp)")
+                                                          for line in from_files])
+                    text = "".join(ElementTree.parse(self.out).getroot().itertext())
+                    self.assertIn("Eye diagram of the pulse itself", text)
+                    self.assertIn("; window = kaiser:8.0, shape = full, normalise = energy", text)
+        finally:
+            os.remove(os.path.join(self.dir, "matplotlibrc"))
+        cases = [((named, "--shape", "root"), "--shape root: the export's stamp names shape = full; "
+                                              "the option contradicts the file"),
+                 ((named, "--window", "kaiser:4"), "--window kaiser:4: the export's stamp names window = kaiser:8.0;"),
+                 ((plain, "--normalise", "peak"), "--normalise peak: the export's stamp names no choices, so it has "
+                                                  "the default normalise = none;")]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                status, out, err = rrcplot(*arguments, "-o", self.out)
+                self.assertEqual((status, out), (2, ""))
+                self.assertTrue(err.startswith("rrcplot: " + message), err)
+                self.assertEqual(err.count("\n"), 1, err)
+        # A stamp that names a choice of no such name is a malformed file.
+        with open(named, encoding="utf-8") as stream:
+            text = stream.read().replace("window = kaiser:8.0", "window = triangle")
+        edited = os.path.join(self.dir, "edited.json")
+        with open(edited, "w", encoding="utf-8") as stream:
+            stream.write(text)
+        status, out, err = rrcplot(edited, "-o", self.out)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"rrcplot: {edited}: the stamp's choices: 'triangle' is not a window (hamming, "
+                              "rectangular, hann, blackman, kaiser:BETA)\n")
+        # The defaults named on an export of the defaults: the same figures.
+        status, out, err = rrcplot(plain, "-o", self.out)
+        status_named, out_named, err = rrcplot(plain, "--window", "hamming", "-o", self.out)
+        self.assertEqual((status, status_named), (0, 0), err)
+        self.assertEqual([line for line in figure_values(out_named) if not line.startswith("choices: ")],
+                         figure_values(out))
+
+    def test_alpha_is_recovered_only_when_the_taps_tell_it(self):
+        cases = [
+            # the design's choices, rrcplot's, M, L, ALPHA, the ALPHA line
+            (("--window", "hann"), ("--window", "blackman"), 4, 8, 0.3,
+             "ALPHA: unknown (not recovered: the taps are not those of the choices (window = blackman, shape = root, "
+             "normalise = none) for any ALPHA; give --alpha)"),
+            (("--shape", "full"), ("--shape", "full"), 1, 8, 0.3,
+             "ALPHA: unknown (not recovered: every ALPHA in [0, 1] gives these taps; give --alpha)"),
+            # Three taps, scaled: two ALPHA give the same ratios.
+            (("--normalise", "peak"), ("--normalise", "peak"), 1, 1, 0.3,
+             "ALPHA: unknown (not recovered: ALPHA = 0.3 and 0.981097 give these taps alike; give --alpha)"),
+            (("--window", "kaiser:4", "--normalise", "peak"), ("--window", "kaiser:4", "--normalise", "peak"), 3, 8,
+             0.3, "ALPHA: 0.3 (fitted over [0, 1] to the chosen pulse, checked against every tap)"),
+            # The sinc: the full shape's taps vary as ALPHA^2 near 0, so the
+            # fit needs the Hamming window exactly, its single-precision 2 pi.
+            (("--shape", "full"), ("--shape", "full"), 3, 5, 0,
+             "ALPHA: 0 (fitted over [0, 1] to the chosen pulse, checked against every tap)"),
+            (("--window", "rectangular"), ("--window", "rectangular"), 2, 8, 0.3,
+             "ALPHA: 0.3 (from the centre tap g(0) and the chosen window, checked against every tap)"),
+        ]
+        for made, given, m, l, alpha, line in cases:
+            with self.subTest(made=made, given=given, m=m, l=l):
+                status, out, err = rrcplot(*rrc_design(self.dir, 2400, m, l, alpha, *made), *given, "-o", self.out)
+                self.assertEqual(status, 0, err)
+                self.assertIn(line, out.splitlines())
+
+
 class Version(unittest.TestCase):
     def test_version(self):
         status, out, err = rrcplot("--version")

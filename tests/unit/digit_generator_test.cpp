@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/program_fp_mode.h"
-#include "textio/digit_generator.h"
+#include "textio/format/digit_generator.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/program_fp_mode.h"
-#include "textio/edit_fields.h"
+#include "textio/format/edit_fields.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/program_fp_mode.h"
-#include "textio/list_fields.h"
+#include "textio/format/list_fields.h"
 
 namespace {
 

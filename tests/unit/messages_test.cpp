@@ -1,5 +1,5 @@
 // The table of messages and the prefixes of diagnostic lines.
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/record_pipeline.h"
-#include "textio/format_program.h"
+#include "textio/format/format_program.h"
 #include "textio/output.h"
-#include "textio/record_buffer.h"
+#include "textio/format/record_buffer.h"
 #include "textio/units.h"
 
 namespace {

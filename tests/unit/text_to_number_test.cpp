@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/program_fp_mode.h"
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "crmath/crmath.h"
-#include "textio/edit_fields.h"
-#include "textio/list_fields.h"
-#include "textio/text_to_number.h"
+#include "textio/format/edit_fields.h"
+#include "textio/format/list_fields.h"
+#include "textio/format/text_to_number.h"
 
 namespace {
 
@@ -57,11 +57,13 @@ void print_conversion(std::string_view text) {
 
 int main() {
     std::uint64_t state = 2026;
-    // Arguments of every size, then the design's own range near multiples of pi.
+    // Arguments of every size, then the design's own range near multiples of
+    // pi, then the longest designs' [2^13, 2^16), crmath's wide range.
     for (int i = 0; i < 4000; ++i) {
         const std::uint64_t pattern = next_pattern(state);
         print_functions(std::bit_cast<double>(pattern));
         print_functions(std::bit_cast<double>((pattern & 0x800FFFFFFFFFFFFFull) | (static_cast<std::uint64_t>(1015 + i % 20) << 52)));
+        print_functions(std::bit_cast<double>((pattern & 0x800FFFFFFFFFFFFFull) | (static_cast<std::uint64_t>(1036 + i % 3) << 52)));
     }
     // Every kind of real in the fields: random patterns, subnormals of both
     // widths, and numbers near the field's switch between its forms.

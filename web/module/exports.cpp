@@ -2,8 +2,10 @@
 // plain C functions over one session, exported from the WebAssembly module.
 //
 // The page writes the four values as text into the input buffers, calls
-// rrc_design, and then reads the results through pointers into this
-// module's memory. The results stay until the next call of rrc_design.
+// rrc_design (the taps and the figures), then rrc_complete where it wants
+// the three files, the times or the response, and reads the results
+// through pointers into this module's memory. The results stay until the
+// next call of rrc_design.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -30,7 +32,7 @@ enum Text {
     list_text, subfilters_text, response_text, figures_json_text, figures_text_text, message_text,
     export_text, export_note_text, text_count
 };
-enum Status { designed = 0, refused = 1, out_of_memory = 2 };
+enum Status { designed = 0, refused = 1, out_of_memory = 2, no_design = 3, no_files = 4 };
 // The four values, then the three choices (an empty text: not given, the
 // default).
 enum Field { fs_field, m_field, l_field, alpha_field, window_field, shape_field, normalise_field, field_count };
@@ -47,7 +49,8 @@ struct Session {
     std::unique_ptr<design::Design> design;
     design::Values values;  // the design's values as read, for the export's stamp
     bool named = false;     // a choice was given: the stamp names the choices
-    design::FileBytes file[3];  // list, subfilters, response
+    design::FileBytes file[3];  // list, subfilters, response; empty where the files are refused
+    std::string files_refusal;  // why the design has no files, if it has none
     std::string text[text_count];  // the figures and the message
     int refused_field = fs_field;
 };
@@ -80,8 +83,9 @@ RRC_EXPORT(rrc_input) char* rrc_input(int field, int length) {
     return s->input[field].data();
 }
 
-// Reads and checks the four values as `rrc design` does, designs, and
-// makes the three files and the figures. 0: designed; 1: a value is refused
+// Reads and checks the four values and the choices as `rrc figures` does,
+// designs the taps alone and computes the figures from them, as rrc figures
+// does: no response grid. 0: designed; 1: a value is refused
 // (rrc_refused_field names it, text 5 says why); 2: out of memory.
 RRC_EXPORT(rrc_design) int rrc_design() {
     Session* s = the_session();
@@ -112,8 +116,7 @@ RRC_EXPORT(rrc_design) int rrc_design() {
         if (const auto reason = r.read(s->input[r.field], &choices)) return refuse(*s, r.field, *reason);
     }
     if (!s->design) s->design = design::new_design();
-    bool done = s->design && design::compute_design(values, choices, *s->design) == design::Status::ok;
-    for (int k = 0; done && k < 3; ++k) done = design::file_bytes(*s->design, files[k], s->file[k]) == design::Status::ok;
+    bool done = s->design && design::compute_design_taps(values, choices, *s->design) == design::Status::ok;
     design::Figures figures;
     done = done && design::compute_figures(*s->design, figures) == design::Status::ok;
     if (!done) {
@@ -130,11 +133,46 @@ RRC_EXPORT(rrc_design) int rrc_design() {
 RRC_EXPORT(rrc_refused_field) int rrc_refused_field() { return session ? session->refused_field : 0; }
 
 namespace {
-// Text `which` (the numbering of enum Text): a file of the last design, the
-// figures, or the last refusal's message.
+// The last design made whole (its times, polyphase rows and response grid)
+// and its three files written; done once per design.
+Status complete(Session& s) {
+    design::Design& d = *s.design;
+    if (d.whole) return designed;
+    bool done = design::complete_design(d) == design::Status::ok;
+    const auto refusal = design::files_refusal(d.parameters.M, d.parameters.L);
+    s.files_refusal = refusal ? refusal->message() : std::string();
+    for (int k = 0; done && k < 3; ++k) {
+        if (refusal) textio::release_record_buffer(s.file[k].buffer);
+        else done = design::file_bytes(d, files[k], s.file[k]) == design::Status::ok;
+    }
+    if (!done) {
+        s.design.reset();
+        return out_of_memory;
+    }
+    return designed;
+}
+}  // namespace
+
+// The last design's times, response grid and three files, for the plots and
+// the downloads. 0: done; 2: out of memory (the design is lost); 3: no
+// design; 4: done, but the three files cannot hold this design (text 5 says
+// why, as rrc design refuses it) and are empty.
+RRC_EXPORT(rrc_complete) int rrc_complete() {
+    if (session == nullptr || !session->design) return no_design;
+    if (const int status = complete(*session); status != designed) return status;
+    if (session->files_refusal.empty()) return designed;
+    session->text[message_text] = session->files_refusal;
+    return no_files;
+}
+
+namespace {
+// Text `which` (the numbering of enum Text): a file of the last design
+// (empty until rrc_complete), the figures, or the last refusal's message.
 std::string_view text(int which) {
     if (session == nullptr || which < 0 || which >= text_count) return {};
-    if (which <= response_text) return session->design ? session->file[which].view() : std::string_view{};
+    if (which <= response_text) {
+        return session->design && session->design->whole ? session->file[which].view() : std::string_view{};
+    }
     return session->text[which];
 }
 }  // namespace
@@ -142,9 +180,11 @@ std::string_view text(int which) {
 RRC_EXPORT(rrc_text) const char* rrc_text(int which) { return text(which).data(); }
 RRC_EXPORT(rrc_text_length) int rrc_text_length(int which) { return static_cast<int>(text(which).size()); }
 
-// The design of the last call that designed.
+// The design of the last call that designed; its times and response only
+// after rrc_complete (before, their counts are 0 and their pointers null).
 namespace {
 const design::Design* last() { return session ? session->design.get() : nullptr; }
+const design::Design* whole() { return last() && last()->whole ? last() : nullptr; }
 }  // namespace
 
 RRC_EXPORT(rrc_fs) float rrc_fs() { return last() ? last()->parameters.FS : 0.0f; }
@@ -153,10 +193,10 @@ RRC_EXPORT(rrc_l) int rrc_l() { return last() ? last()->parameters.L : 0; }
 RRC_EXPORT(rrc_alpha) float rrc_alpha() { return last() ? last()->parameters.ALPHA : 0.0f; }
 RRC_EXPORT(rrc_tap_count) int rrc_tap_count() { return last() ? last()->tap_count() : 0; }
 RRC_EXPORT(rrc_taps) const double* rrc_taps() { return last() ? last()->taps().data() : nullptr; }
-RRC_EXPORT(rrc_times) const double* rrc_times() { return last() ? last()->times().data() : nullptr; }
-RRC_EXPORT(rrc_point_count) int rrc_point_count() { return last() ? last()->point_count : 0; }
-RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return last() ? last()->frequency.data() : nullptr; }
-RRC_EXPORT(rrc_levels) const double* rrc_levels() { return last() ? last()->level.data() : nullptr; }
+RRC_EXPORT(rrc_times) const double* rrc_times() { return whole() ? whole()->times().data() : nullptr; }
+RRC_EXPORT(rrc_point_count) int rrc_point_count() { return whole() ? whole()->point_count : 0; }
+RRC_EXPORT(rrc_frequencies) const float* rrc_frequencies() { return whole() ? whole()->frequency.data() : nullptr; }
+RRC_EXPORT(rrc_levels) const double* rrc_levels() { return whole() ? whole()->level.data() : nullptr; }
 
 // The buffer for the text of export option `which` (enum ExportOption), of
 // `length` bytes; null when there is no memory.
@@ -229,6 +269,8 @@ std::string overflow_message(const ex::QuantiseOverflow& overflow, std::int32_t 
 RRC_EXPORT(rrc_export) int rrc_export() {
     Session* s = session;
     if (s == nullptr || !s->design) return 3;
+    // The export reads the times as well as the taps.
+    if (complete(*s) != designed) return out_of_memory;
     s->text[export_text].clear();
     s->text[export_note_text].clear();
     s->text[message_text].clear();

@@ -1,11 +1,12 @@
-// The page: reads the four values, has the design worker (design_worker.js)
-// design them off the main thread, draws the responses and the eye, fills
-// the figures table and offers the three files and every export format.
+// The page: reads the four values and the designer's choices, has the
+// design worker (design_worker.js) design them off the main thread, draws
+// the responses and the eye, fills the figures table and offers the three
+// files and every export format.
 //
 // Hooks for tests (part of the page's contract): the ids fs, m, l, alpha,
-// design and figures, the export controls bits, frac, rounding, overflow,
-// layout and name, and window.rrc with ready, settled(), files() and
-// figures().
+// window, beta, shape, normalise, design and figures, the export controls
+// bits, frac, rounding, overflow, layout and name, and window.rrc with
+// ready, settled(), files(), figures() and timing.
 import { drawPlot } from './plot.js';
 import { FIELDS, FORMATS, bytesToString } from './rrc_module.js';
 
@@ -35,11 +36,30 @@ let zoomToBand = false;
 let downloadUrls = [];
 let exportUrls = [];
 
+// The choices' controls and their defaults, the dialogue's recipe. A
+// choice at its default is not given to the module, so that with every
+// default the figures and the exports do not name the choices and every
+// byte is the dialogue's, as with rrc given none of its choice options.
+const CHOICE_DEFAULTS = { window: 'hamming', shape: 'root', normalise: 'none' };
+// The fields that show a refusal beside them; the module refuses a Kaiser
+// window by its beta, the one part of it typed.
+const MARKED_FIELDS = [...FIELDS, 'beta'];
+const REFUSED_AT = { window: 'beta' };
+
 const input = (name) => document.getElementById(name);
 const errorOf = (name) => document.getElementById(`${name}-error`);
 
+// The four values as typed, and the choices as rrc's --window, --shape and
+// --normalise spell them (kaiser:BETA), each only when not the default.
 function formValues() {
-  return Object.fromEntries(FIELDS.map((name) => [name, input(name).value.trim()]));
+  const values = Object.fromEntries(FIELDS.map((name) => [name, input(name).value.trim()]));
+  const windowName = input('window').value;
+  if (windowName === 'kaiser') values.window = `kaiser:${input('beta').value.trim()}`;
+  else if (windowName !== CHOICE_DEFAULTS.window) values.window = windowName;
+  for (const name of ['shape', 'normalise']) {
+    if (input(name).value !== CHOICE_DEFAULTS[name]) values[name] = input(name).value;
+  }
+  return values;
 }
 
 // The export options as rrc export takes them: bits and frac empty when not
@@ -55,8 +75,9 @@ function exportOptions() {
 }
 
 function showRefusal(field, message) {
-  for (const name of FIELDS) {
-    const refused = name === field;
+  const at = REFUSED_AT[field] ?? field;
+  for (const name of MARKED_FIELDS) {
+    const refused = name === at;
     errorOf(name).textContent = refused ? message : '';
     input(name).setAttribute('aria-invalid', refused ? 'true' : 'false');
   }
@@ -68,6 +89,13 @@ function setDownloads(design) {
   const list = document.getElementById('downloads');
   list.replaceChildren();
   if (!design) return;
+  if (!design.files) {
+    const item = document.createElement('li');
+    item.id = 'downloads-refused';
+    item.textContent = `No files: ${design.filesRefused}`;
+    list.append(item);
+    return;
+  }
   for (const [key, bytes] of Object.entries(design.files)) {
     const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
     downloadUrls.push(url);
@@ -231,6 +259,25 @@ function drawEye(eye) {
   });
 }
 
+// The ISI of the figures, and so the eye, is the pulse's own (the full
+// shape, a Nyquist pulse by itself) rather than the matched pair's.
+function isiOfPulse(design) {
+  return JSON.parse(design.figuresJson).isi_of === 'pulse';
+}
+
+function setEyeTitle(design) {
+  const pulse = isiOfPulse(design);
+  document.getElementById('eye-title').textContent = pulse ? 'Eye diagram of the pulse' : 'Eye diagram of the matched pair';
+  document.getElementById('eye-caption').textContent = pulse
+    ? 'The taps alone (a raised cosine is a Nyquist pulse by itself), driven by 400 random ±1 symbols ' +
+      'and cut at every symbol instant into two symbol periods; 1 is the centre value.'
+    : 'The taps convolved with themselves, driven by 400 random ±1 symbols ' +
+      'and cut at every symbol instant into two symbol periods; 1 is the centre value.';
+  input('eye').setAttribute('aria-label', pulse
+    ? 'The pulse\'s output for 400 random symbols over two symbol periods'
+    : 'The matched-filter output of 400 random symbols over two symbol periods');
+}
+
 let eyeShown = null;
 
 function show(result) {
@@ -241,15 +288,55 @@ function show(result) {
   setExports(shown, result ? result.exports : null);
   setFigures(shown);
   if (!shown) return;
+  setEyeTitle(shown);
   drawImpulse(shown);
   drawEye(eyeShown);
   drawMagnitude(shown);
 }
 
+// The values in the address, and the choices after them as the controls
+// hold them (window=kaiser&beta=8), only those not at their default: a link
+// opens the same design, and with the defaults the address is the four
+// values alone.
 function keepInUrl(values) {
   const url = new URL(window.location.href);
   for (const name of FIELDS) url.searchParams.set(name, values[name]);
+  for (const name of ['window', 'beta', 'shape', 'normalise']) url.searchParams.delete(name);
+  if (values.window?.startsWith('kaiser:')) {
+    url.searchParams.set('window', 'kaiser');
+    url.searchParams.set('beta', values.window.slice('kaiser:'.length));
+  } else if (values.window) {
+    url.searchParams.set('window', values.window);
+  }
+  for (const name of ['shape', 'normalise']) if (values[name]) url.searchParams.set(name, values[name]);
   window.history.replaceState(null, '', url);
+}
+
+// The choices of an address: a name that the controls do not offer is left
+// at the default (and so leaves the address when the design is shown).
+function choicesFromUrl(parameters) {
+  const offers = (name, value) => Array.from(input(name).options, (o) => o.value).includes(value);
+  let windowName = parameters.get('window');
+  // rrc's own spelling, kaiser:BETA, as well
+  if (windowName?.startsWith('kaiser:')) {
+    input('beta').value = windowName.slice('kaiser:'.length);
+    windowName = 'kaiser';
+  }
+  if (offers('window', windowName)) input('window').value = windowName;
+  if (parameters.has('beta')) input('beta').value = parameters.get('beta');
+  for (const name of ['shape', 'normalise']) {
+    if (offers(name, parameters.get(name))) input(name).value = parameters.get(name);
+  }
+}
+
+// Beta means nothing but to a Kaiser window.
+function enableBeta() {
+  const kaiser = input('window').value === 'kaiser';
+  input('beta').disabled = !kaiser;
+  if (!kaiser) {
+    errorOf('beta').textContent = '';
+    input('beta').setAttribute('aria-invalid', 'false');
+  }
 }
 
 // The worker answers one request at a time. While one is out, edits only
@@ -300,10 +387,11 @@ worker.onmessage = (event) => {
     const drawn = performance.now();
     keepInUrl(values);
     const d = result.design;
-    window.rrc.timing = { design: d.timing.design, eye: d.timing.eye, draw: drawn - drawing, answer: drawing - started };
+    window.rrc.timing = { ...d.timing, draw: drawn - drawing, answer: drawing - started };
     document.getElementById('status').textContent =
       `${d.taps.length} taps, ${d.levels.length} response points: designed in ` +
-      `${d.timing.design.toFixed(1)} ms, drawn in ${(drawn - drawing).toFixed(1)} ms.`;
+      `${d.timing.design.toFixed(1)} ms, response in ${d.timing.response.toFixed(1)} ms, ` +
+      `drawn in ${(drawn - drawing).toFixed(1)} ms.`;
   }
   firstAnswer();
   if (changed) request();
@@ -342,6 +430,9 @@ function start() {
   for (const name of FIELDS) {
     if (parameters.has(name)) input(name).value = parameters.get(name);
   }
+  choicesFromUrl(parameters);
+  input('window').addEventListener('change', enableBeta);
+  enableBeta();
   fillExportControls();
   // Every edit designs again, in the worker; the page stays with the
   // design shown until the answer comes.
@@ -371,9 +462,10 @@ function start() {
 
 window.rrc = {
   // The three files of the design shown, as strings of their exact bytes;
-  // null before the first design and while a value is refused.
+  // null before the first design, while a value is refused, and where the
+  // files cannot hold the design.
   files() {
-    if (!shown) return null;
+    if (!shown || !shown.files) return null;
     const f = shown.files;
     return { list: bytesToString(f.list), subfilters: bytesToString(f.subfilters), response: bytesToString(f.response) };
   },

@@ -1,9 +1,11 @@
 // The eye diagram of the matched pair, as rrcplot draws it: random ±1
 // symbols shaped by the taps and filtered by them again, cut into traces of
-// two symbol periods centred on the symbol instants. Plain numbers, no
-// drawing, so that the design's worker computes it beside the design.
+// two symbol periods centred on the symbol instants. A raised cosine (the
+// full shape) is a Nyquist pulse by itself, so its eye is that of the taps
+// alone, not filtered again. Plain numbers, no drawing, so that the
+// design's worker computes it beside the design.
 
-// The pair is interpolated to at least this many points per symbol.
+// The pulse is interpolated to at least this many points per symbol.
 export const EYE_POINTS_PER_SYMBOL = 32;
 export const EYE_SYMBOLS = 400;
 
@@ -17,21 +19,21 @@ export function matchedPair(taps) {
   return pair;
 }
 
-// The pair interpolated band-limited, sum over n of pair[n] sinc(x - n),
+// The pulse interpolated band-limited, sum over n of pulse[n] sinc(x - n),
 // at u points per sample (m u per symbol). Between the samples
 // sin(pi (x - n)) = (-1)^n sin(pi x), so each point costs one division per
 // sample.
-function interpolatedPair(pair, u) {
-  const values = new Float64Array((pair.length - 1) * u + 1);
-  const signed = pair.map((p, n) => (n % 2 === 0 ? p : -p));
+function interpolatedPulse(pulse, u) {
+  const values = new Float64Array((pulse.length - 1) * u + 1);
+  const signed = pulse.map((p, n) => (n % 2 === 0 ? p : -p));
   for (let i = 0; i < values.length; i++) {
     if (i % u === 0) {
-      values[i] = pair[i / u];
+      values[i] = pulse[i / u];
       continue;
     }
     const x = i / u;
     let sum = 0;
-    for (let n = 0; n < pair.length; n++) sum += signed[n] / (x - n);
+    for (let n = 0; n < pulse.length; n++) sum += signed[n] / (x - n);
     values[i] = (Math.sin(Math.PI * x) / Math.PI) * sum;
   }
   return values;
@@ -53,11 +55,12 @@ function randomSigns(count, seed) {
 
 // The traces for taps g(-N..N) at m samples per symbol: {x, y}, the traces
 // one after another with NaN between them in both, x in symbol periods from
-// -1 to 1, y relative to the pair's centre. Every one of the EYE_SYMBOLS
-// traces has the symbols that the pair reaches on either side.
-export function eyeTraces(taps, m, seed = 1) {
+// -1 to 1, y relative to the pulse's centre. The pulse is the matched pair,
+// or with `pulse` the taps themselves. Every one of the EYE_SYMBOLS traces
+// has the symbols that the pulse reaches on either side.
+export function eyeTraces(taps, m, { seed = 1, pulse = false } = {}) {
   const u = Math.max(1, Math.ceil(EYE_POINTS_PER_SYMBOL / m));
-  const values = interpolatedPair(matchedPair(taps), u);
+  const values = interpolatedPulse(pulse ? Float64Array.from(taps) : matchedPair(taps), u);
   const period = m * u;
   const span = Math.floor(values.length / period) + 1;
   const symbols = randomSigns(EYE_SYMBOLS + 2 * span, seed);

@@ -10,7 +10,7 @@ export const CHOICES = ['window', 'shape', 'normalise'];
 
 // Which text rrc_text gives (the numbering of web/module/exports.cpp).
 const TEXT = { list: 0, subfilters: 1, response: 2, figuresJson: 3, figuresText: 4, message: 5, export: 6, exportNote: 7 };
-const STATUS = { designed: 0, refused: 1, outOfMemory: 2, noDesign: 3 };
+const STATUS = { designed: 0, refused: 1, outOfMemory: 2, noDesign: 3, noFiles: 4 };
 
 // The export's options, in the order of rrc_export_input; each is text as
 // rrc export takes it after its option (bits and frac empty when not given).
@@ -70,8 +70,18 @@ export class RrcModule {
   // values: {fs, m, l, alpha} as the user typed them, and any of {window,
   // shape, normalise}. Gives
   //   {refused: {field, message}}, with field one of FIELDS or CHOICES, or
-  //   {design: {...}} with the taps, the response and the files' bytes.
+  //   {design: {...}} with the taps, the figures, the times, the response
+  //   and the files' bytes.
   design(values) {
+    const result = this.designTaps(values);
+    if (result.refused) return result;
+    return { design: { ...result.design, ...this.complete() } };
+  }
+
+  // The same as design(), but the taps and the figures alone, computed from
+  // the taps as rrc figures computes them (no response grid): {refused} or
+  // {design: {FS, M, L, ALPHA, taps, figuresJson, figuresText}}.
+  designTaps(values) {
     const e = this.exports;
     const encoder = new TextEncoder();
     [...FIELDS, ...CHOICES].forEach((name, index) => {
@@ -86,27 +96,41 @@ export class RrcModule {
     if (status === STATUS.refused) {
       return { refused: { field: [...FIELDS, ...CHOICES][e.rrc_refused_field()], message } };
     }
-    const memory = e.memory.buffer;
-    const taps = e.rrc_tap_count();
-    const points = e.rrc_point_count();
     return {
       design: {
         FS: e.rrc_fs(),
         M: e.rrc_m(),
         L: e.rrc_l(),
         ALPHA: e.rrc_alpha(),
-        times: new Float64Array(memory, e.rrc_times(), taps).slice(),
-        taps: new Float64Array(memory, e.rrc_taps(), taps).slice(),
-        frequencies: new Float32Array(memory, e.rrc_frequencies(), points).slice(),
-        levels: new Float64Array(memory, e.rrc_levels(), points).slice(),
-        files: {
-          list: this.text(TEXT.list),
-          subfilters: this.text(TEXT.subfilters),
-          response: this.text(TEXT.response),
-        },
+        taps: new Float64Array(e.memory.buffer, e.rrc_taps(), e.rrc_tap_count()).slice(),
         figuresJson: bytesToText(this.text(TEXT.figuresJson)),
         figuresText: bytesToText(this.text(TEXT.figuresText)),
       },
+    };
+  }
+
+  // The rest of the last design (designTaps): {times, frequencies, levels,
+  // files: {list, subfilters, response}, filesRefused}, the response grid
+  // computed here; files null and filesRefused saying why where the
+  // subfilter file's fields cannot hold the design, as rrc design refuses it.
+  complete() {
+    const e = this.exports;
+    const status = e.rrc_complete();
+    if (status === STATUS.outOfMemory) throw new Error('the design module ran out of memory');
+    if (status === STATUS.noDesign) throw new Error('no design to complete');
+    const memory = e.memory.buffer;
+    const points = e.rrc_point_count();
+    return {
+      times: new Float64Array(memory, e.rrc_times(), e.rrc_tap_count()).slice(),
+      frequencies: new Float32Array(memory, e.rrc_frequencies(), points).slice(),
+      levels: new Float64Array(memory, e.rrc_levels(), points).slice(),
+      // None where the files' fields cannot hold the design, and why.
+      files: status === STATUS.noFiles ? null : {
+        list: this.text(TEXT.list),
+        subfilters: this.text(TEXT.subfilters),
+        response: this.text(TEXT.response),
+      },
+      filesRefused: status === STATUS.noFiles ? bytesToText(this.text(TEXT.message)) : null,
     };
   }
 }

@@ -1,8 +1,10 @@
 // The page in Debian's chromium, headless, driven by playwright-core: the
 // files, the figures and the figures table of five designs against the
-// native build, the exports against rrc export, refused values (non-ASCII
-// ones too), the design in its worker, the plots, the eye and the labels
-// of the marks, a phone-sized window, and screenshots.
+// native build, the exports against rrc export, the designer's choices
+// against rrc design, figures and export with the same options, refused
+// values (non-ASCII ones too) and betas, the design in its worker, the
+// plots, the eye and the labels of the marks, a phone-sized window, and
+// screenshots.
 //
 // RRC_SITE: the built site; RRCDESIGN: the native dialogue program; RRC:
 // the native rrc (its figures are compared when it exists); RRC_OUT: where
@@ -17,7 +19,9 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 import { LARGEST, PAGE_DESIGNS, TYPICAL, label } from './designs.mjs';
-import { dialogueFiles, exportNative, figuresJson, figuresLines, figuresRefusal, firstDifference } from './native.mjs';
+import {
+  dialogueFiles, exportNative, figuresJson, figuresLines, figuresRefusal, firstDifference, rrcDesignFiles,
+} from './native.mjs';
 
 const site = process.env.RRC_SITE;
 const rrcdesign = process.env.RRCDESIGN;
@@ -67,13 +71,13 @@ function designUrl([fs, m, l, alpha]) {
   return `${base}?${new URLSearchParams({ fs, m, l, alpha })}`;
 }
 
-// A page showing the design given in its URL.
-async function openDesign(values, viewport = { width: 1000, height: 900 }) {
+// A page showing the design given in its URL (or at the address `url`).
+async function openDesign(values, viewport = { width: 1000, height: 900 }, url = designUrl(values)) {
   const page = await browser.newPage({ viewport });
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
-  await page.goto(designUrl(values));
+  await page.goto(url);
   await page.evaluate(() => window.rrc.ready);
   await page.evaluate(() => window.rrc.settled());
   assert.notEqual(await page.evaluate(() => window.rrc.files()), null, label(values));
@@ -108,7 +112,8 @@ test('five designs: the files equal the native bytes, the figures rrc figures --
     }
     if (values === LARGEST) {
       const timing = await page.evaluate(() => window.rrc.timing);
-      t.diagnostic(`largest design: designed in ${timing.design.toFixed(1)} ms, drawn in ${timing.draw.toFixed(1)} ms`);
+      t.diagnostic(`largest design: taps and figures in ${timing.design.toFixed(1)} ms, response grid and files ` +
+        `in ${timing.response.toFixed(1)} ms, drawn in ${timing.draw.toFixed(1)} ms`);
     }
     assert.deepEqual(page.problems, []);
     await page.close();
@@ -123,25 +128,31 @@ test('the figures table: one row per line of rrc figures, its name and its value
   }
   for (const values of PAGE_DESIGNS) {
     const page = await openDesign(values);
-    const rows = await page.$$eval('#figures tbody tr', (trs) => trs.map((tr) =>
-      Array.from(tr.cells, (cell) => ({ tag: cell.tagName, text: cell.textContent }))));
-    const lines = figuresLines(rrc, values);
-    assert.equal(rows.length, lines.length, `${label(values)}: ${rows.length} rows for ${lines.length} figures`);
-    rows.forEach((cells, i) => {
-      const where = `${label(values)}, row ${i + 1}`;
-      assert.deepEqual(cells.map((c) => c.tag), ['TH', 'TD'], where);
-      const [name, value] = cells.map((c) => c.text);
-      const line = lines[i];
-      // The line is the name, a run of blanks, and the value.
-      assert.ok(name.length > 0 && value.length > 0, `${where}: "${name}" "${value}"`);
-      assert.ok(line.startsWith(name) && line.endsWith(value), `${where}: "${name}" "${value}" from "${line}"`);
-      assert.match(line.slice(name.length, line.length - value.length), /^ {2,}$/, where);
-    });
+    const rows = await figuresTable(page, figuresLines(rrc, values), label(values));
     assert.deepEqual(page.problems, []);
     t.diagnostic(`${label(values)}: ${rows.length} figures, equal`);
     await page.close();
   }
 });
+
+// The page's figures table against the lines of rrc figures: one row per
+// line, its name and its value. Gives the rows, [name, value] each.
+async function figuresTable(page, lines, where) {
+  const rows = await page.$$eval('#figures tbody tr', (trs) => trs.map((tr) =>
+    Array.from(tr.cells, (cell) => ({ tag: cell.tagName, text: cell.textContent }))));
+  assert.equal(rows.length, lines.length, `${where}: ${rows.length} rows for ${lines.length} figures`);
+  rows.forEach((cells, i) => {
+    const at = `${where}, row ${i + 1}`;
+    assert.deepEqual(cells.map((c) => c.tag), ['TH', 'TD'], at);
+    const [name, value] = cells.map((c) => c.text);
+    const line = lines[i];
+    // The line is the name, a run of blanks, and the value.
+    assert.ok(name.length > 0 && value.length > 0, `${at}: "${name}" "${value}"`);
+    assert.ok(line.startsWith(name) && line.endsWith(value), `${at}: "${name}" "${value}" from "${line}"`);
+    assert.match(line.slice(name.length, line.length - value.length), /^ {2,}$/, at);
+  });
+  return rows.map((cells) => cells.map((c) => c.text));
+}
 
 test('the download links give the files\' bytes', async () => {
   const page = await openDesign(TYPICAL);
@@ -225,10 +236,24 @@ test('the URL keeps the values: a link reproduces the design', async () => {
   await page.click('#design');
   await page.waitForFunction(() => new URL(window.location.href).searchParams.get('alpha') === '0.35');
   const files = await page.evaluate(() => window.rrc.files());
+  // With the default choices, the address is the four values alone.
+  assert.equal(new URL(page.url()).search, '?fs=2400&m=4&l=8&alpha=0.35');
   const again = await openDesign(['2400', '4', '8', '0.35']);
   assert.deepEqual(await again.evaluate(() => window.rrc.files()), files);
   assert.equal(files.list, dialogueFiles(rrcdesign, ['2400', '4', '8', '0.35']).list.toString('latin1'));
   await again.close();
+  await page.close();
+});
+
+test('a design whose indices the subfilter file cannot hold: figures and plots, no files, rrc design\'s reason', async () => {
+  const page = await browser.newPage();
+  await page.goto(designUrl(['2400', '2', '501', '0.25']));
+  await page.evaluate(() => window.rrc.ready);
+  await page.evaluate(() => window.rrc.settled());
+  assert.equal(await page.evaluate(() => window.rrc.files()), null);
+  assert.equal(await page.textContent('#downloads'),
+    "No files: -l: the subfilter file's index j < 2L must fit its three digits: L at most 500 when M*L > 512");
+  assert.equal((await page.evaluate(() => window.rrc.figures())).l, 501);
   await page.close();
 });
 
@@ -345,6 +370,111 @@ test('export names: the files are named by the identifier, a bad one is refused 
   await page.close();
 });
 
+// One design per choice, set from its control, and one with all three on
+// another design: rrc's options for the same choices.
+const CHOICE_CASES = [
+  { controls: { window: 'rectangular' }, options: ['--window', 'rectangular'] },
+  { controls: { window: 'hann' }, options: ['--window', 'hann'] },
+  { controls: { window: 'blackman' }, options: ['--window', 'blackman'] },
+  { controls: { window: 'kaiser', beta: '8' }, options: ['--window', 'kaiser:8'] },
+  { controls: { shape: 'full' }, options: ['--shape', 'full'] },
+  { controls: { normalise: 'energy' }, options: ['--normalise', 'energy'] },
+  { controls: { normalise: 'dc' }, options: ['--normalise', 'dc'] },
+  { controls: { normalise: 'peak' }, options: ['--normalise', 'peak'] },
+  { design: ['2400.1', '3', '7', '1'], controls: { window: 'kaiser', beta: '0.5', shape: 'full', normalise: 'energy' },
+    options: ['--window', 'kaiser:0.5', '--shape', 'full', '--normalise', 'energy'] },
+];
+const CHOICE_DEFAULTS = { window: 'hamming', shape: 'root', normalise: 'none' };
+
+async function setChoices(page, controls) {
+  for (const name of ['window', 'shape', 'normalise']) {
+    if (controls[name] !== undefined) await page.selectOption(`#${name}`, controls[name]);
+  }
+  if (controls.beta !== undefined) await page.fill('#beta', controls.beta);
+  await page.evaluate(() => window.rrc.settled());
+}
+
+test('each choice: the files are rrc design\'s, the figures rrc figures\', the exports rrc export\'s, and the address keeps it', async (t) => {
+  if (!rrc) {
+    t.skip('no native rrc');
+    return;
+  }
+  for (const { design = TYPICAL, controls, options } of CHOICE_CASES) {
+    const where = `${label(design)} ${options.join(' ')}`;
+    const page = await openDesign(design);
+    await setChoices(page, controls);
+    const files = await page.evaluate(() => window.rrc.files());
+    assert.notEqual(files, null, `${where}: refused: ${await page.textContent('#beta-error')}`);
+    const expected = rrcDesignFiles(rrc, design, options);
+    for (const file of ['list', 'subfilters', 'response']) {
+      const difference = firstDifference(files[file], expected[file].toString('latin1'));
+      assert.equal(difference, null, `${where}, ${file} file: differs at ${difference}`);
+    }
+    assert.deepEqual(await page.evaluate(() => window.rrc.figures()), figuresJson(rrc, design, options), where);
+    const rows = await figuresTable(page, figuresLines(rrc, design, options), where);
+    // The full shape's ISI is the pulse's own, and the table says so.
+    const measured = rows.find(([name]) => name === 'ISI measured on');
+    assert.deepEqual(measured, ['ISI measured on', controls.shape === 'full' ? 'pulse' : 'matched pair'], where);
+    assert.equal(await page.textContent('#eye-title'),
+      controls.shape === 'full' ? 'Eye diagram of the pulse' : 'Eye diagram of the matched pair', where);
+    const links = Object.fromEntries((await linkBytes(page, '#exports a[download]')).map((l) => [l.id, l]));
+    // In full precision: the formats of doubles written, the integer ones
+    // refused (as the export test shows).
+    let written = 0;
+    for (const format of FORMATS) {
+      const native = exportNative(rrc, design, { ...EXPORT_DEFAULTS, format }, options);
+      const link = links[`export-${format}`];
+      assert.equal(link !== undefined, native.status === 0, `${where} ${format}: ${native.stderr}`);
+      if (native.status !== 0) continue;
+      const difference = firstDifference(link.text, native.stdout.toString('latin1'));
+      assert.equal(difference, null, `${where} ${format}: differs at ${difference}`);
+      written++;
+    }
+    // The address names the choices set, after the values; a link to it
+    // opens the same design.
+    const [fs, m, l, alpha] = design;
+    assert.equal(new URL(page.url()).search, `?${new URLSearchParams({ fs, m, l, alpha, ...controls })}`, where);
+    const again = await openDesign(design, undefined, page.url());
+    assert.deepEqual(await again.evaluate(() => window.rrc.files()), files, `${where}: reopened`);
+    await again.close();
+    // Back at the defaults: the four values alone, and the dialogue's bytes.
+    await setChoices(page, CHOICE_DEFAULTS);
+    assert.equal(new URL(page.url()).search, `?${new URLSearchParams({ fs, m, l, alpha })}`, where);
+    assert.equal((await page.evaluate(() => window.rrc.files())).list,
+      dialogueFiles(rrcdesign, design).list.toString('latin1'), where);
+    assert.deepEqual(page.problems, []);
+    t.diagnostic(`${where}: three files, figures and ${written} exports equal`);
+    await page.close();
+  }
+});
+
+test('a refused Kaiser beta: rrc\'s reason beside the field, no design, and another window sets it aside', async () => {
+  const page = await openDesign(TYPICAL);
+  assert.equal(await page.isDisabled('#beta'), true);
+  await page.selectOption('#window', 'kaiser');
+  await page.evaluate(() => window.rrc.settled());
+  assert.equal(await page.isDisabled('#beta'), false);
+  // negative, beyond 50, beyond the doubles, not a number, none, non-ASCII
+  for (const beta of ['-1', '50.5', '1e400', 'inf', '', 'β8']) {
+    await page.fill('#beta', beta);
+    await page.evaluate(() => window.rrc.settled());
+    assert.equal(await page.evaluate(() => window.rrc.files()), null, `beta "${beta}": designed`);
+    const message = await page.textContent('#beta-error');
+    assert.ok(message.length > 0 && await page.isVisible('#beta-error'), `beta "${beta}": no message shown`);
+    assert.equal(await page.getAttribute('#beta', 'aria-invalid'), 'true');
+    if (rrc) assert.equal(`rrc: --window: ${message}`, figuresRefusal(rrc, TYPICAL, ['--window', `kaiser:${beta}`]));
+    else assert.match(message, /^the Kaiser beta /);
+  }
+  await page.selectOption('#window', 'hann');
+  await page.evaluate(() => window.rrc.settled());
+  assert.notEqual(await page.evaluate(() => window.rrc.files()), null);
+  assert.equal(await page.textContent('#beta-error'), '');
+  assert.equal(await page.getAttribute('#beta', 'aria-invalid'), 'false');
+  assert.equal(new URL(page.url()).searchParams.get('beta'), null);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the design runs in a worker: the main thread compiles no module, and fast typing ends on the form\'s design', async () => {
   const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
   // Counts every module the main thread compiles or instantiates.
@@ -386,20 +516,31 @@ test('the eye of the matched pair: 400 traces over two symbol periods, at ±1 at
   }
 });
 
-test('the eye\'s numbers: at the symbol instants the matched pair of a Nyquist pulse gives ±1', async () => {
+test('the eye\'s numbers: at the symbol instants a Nyquist pulse gives ±1', async () => {
   const { eyeTraces } = await import(pathToFileURL(join(site, 'eye.js')).href);
-  const taps = dialogueTaps(TYPICAL);
-  const { x, y } = eyeTraces(taps, 4);
-  let instants = 0;
-  for (let i = 0; i < x.length; i++) {
-    // ISI peak -37 dB: every sample within 0.1 of ±1
-    if (x[i] === 0 || Math.abs(x[i]) === 1) {
-      assert.ok(Math.abs(Math.abs(y[i]) - 1) < 0.1, `t = ${x[i]}: ${y[i]}`);
-      instants++;
+  // The matched pair of the square-root pulse: ISI peak -37 dB, every
+  // sample within 0.1 of ±1. The raised cosine by itself: its samples off
+  // the centre are zero (rrc figures: no ISI), so every one is ±1.
+  const cases = [{ taps: dialogueTaps(TYPICAL), pulse: false, within: 0.1 }];
+  if (rrc) cases.push({ taps: exportedTaps(TYPICAL, ['--shape', 'full']), pulse: true, within: 1e-12 });
+  for (const { taps, pulse, within } of cases) {
+    const { x, y } = eyeTraces(taps, 4, { pulse });
+    let instants = 0;
+    for (let i = 0; i < x.length; i++) {
+      if (x[i] === 0 || Math.abs(x[i]) === 1) {
+        assert.ok(Math.abs(Math.abs(y[i]) - 1) < within, `pulse ${pulse}, t = ${x[i]}: ${y[i]}`);
+        instants++;
+      }
     }
+    assert.equal(instants, 400 * 3);
   }
-  assert.equal(instants, 400 * 3);
 });
+
+// The taps that rrc export writes as JSON for the design and the choices.
+function exportedTaps(values, choices) {
+  const native = exportNative(rrc, values, { ...EXPORT_DEFAULTS, format: 'json' }, choices);
+  return JSON.parse(native.stdout.toString()).g;
+}
 
 // The taps of the dialogue's list file.
 function dialogueTaps(values) {

@@ -1,11 +1,11 @@
 // Aw, Iw and Ew.d editing.
-#include "textio/edit_fields.h"
+#include "textio/format/edit_fields.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "textio/digit_generator.h"
-#include "textio/real_bits.h"
+#include "textio/format/digit_generator.h"
+#include "textio/format/real_bits.h"
 
 namespace textio {
 namespace {

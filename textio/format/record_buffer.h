@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <span>
 
-#include "textio/format_program.h"
-#include "textio/io_item.h"
-#include "textio/messages.h"
-#include "textio/output_record.h"
+#include "textio/format/format_program.h"
+#include "textio/format/io_item.h"
+#include "textio/format/messages.h"
+#include "textio/format/output_record.h"
 
 namespace textio {
 

@@ -1,9 +1,9 @@
 // Formatted output statements: the format program interpreter.
 #include <algorithm>
 
-#include "textio/edit_fields.h"
-#include "textio/messages.h"
-#include "textio/record_writer.h"
+#include "textio/format/edit_fields.h"
+#include "textio/format/messages.h"
+#include "textio/format/record_writer.h"
 
 namespace textio {
 namespace {

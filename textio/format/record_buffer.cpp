@@ -1,12 +1,12 @@
 // Output statements into memory: the record writers with a sink that
 // appends each finished record to a growing byte array.
-#include "textio/record_buffer.h"
+#include "textio/format/record_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/record_writer.h"
+#include "textio/format/record_writer.h"
 
 namespace textio {
 namespace {

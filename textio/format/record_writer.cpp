@@ -1,12 +1,12 @@
 // The record buffer of an output statement: growing it, placing bytes and
 // handing finished records to the sink.
-#include "textio/record_writer.h"
+#include "textio/format/record_writer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 
 namespace textio {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "textio/list_fields.h"
-#include "textio/record_writer.h"
+#include "textio/format/list_fields.h"
+#include "textio/format/record_writer.h"
 
 namespace textio {
 namespace {

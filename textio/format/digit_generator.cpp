@@ -6,9 +6,9 @@
 // subnormal compares equal to zero and std::to_chars prints it as zero. A
 // subnormal is therefore expanded exactly in integer arithmetic, rounded,
 // and printed in std::to_chars's own layout, whatever the mode.
-#include "textio/digit_generator.h"
+#include "textio/format/digit_generator.h"
 
-#include "textio/powers_of_ten.h"
+#include "textio/format/powers_of_ten.h"
 
 #include <array>
 #include <charconv>

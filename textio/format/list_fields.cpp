@@ -1,11 +1,11 @@
 // List-directed rendering of numbers.
-#include "textio/list_fields.h"
+#include "textio/format/list_fields.h"
 
 #include <cstring>
 
-#include "textio/digit_generator.h"
-#include "textio/edit_fields.h"
-#include "textio/real_bits.h"
+#include "textio/format/digit_generator.h"
+#include "textio/format/edit_fields.h"
+#include "textio/format/real_bits.h"
 
 namespace textio {
 namespace {

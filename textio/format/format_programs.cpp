@@ -1,5 +1,5 @@
 // The program's fixed format programs.
-#include "textio/format_program.h"
+#include "textio/format/format_program.h"
 
 namespace textio {
 namespace {

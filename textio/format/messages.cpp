@@ -1,5 +1,5 @@
 // The prefixes of diagnostic lines.
-#include "textio/messages.h"
+#include "textio/format/messages.h"
 
 #include <cstdio>
 

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 
-#include "textio/format_program.h"
-#include "textio/io_item.h"
-#include "textio/output_record.h"
+#include "textio/format/format_program.h"
+#include "textio/format/io_item.h"
+#include "textio/format/output_record.h"
 
 namespace textio {
 

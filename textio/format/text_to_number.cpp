@@ -5,7 +5,7 @@
 // arithmetic, so flush-to-zero and denormals-are-zero do not spoil
 // subnormal results. Signs are applied to the bit pattern for the same
 // reason.
-#include "textio/text_to_number.h"
+#include "textio/format/text_to_number.h"
 
 #include <bit>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/format_program.h"
+#include "textio/format/format_program.h"
 
 namespace textio {
 
