@@ -2,10 +2,11 @@
 // order whatever the number of jobs.
 //
 // The rows are computed on worker threads through sweep::RowWindow; the
-// program's thread writes them in order, a run of ready rows per write,
-// whole rows per write. Under a tight memory limit the sweep goes on with
-// fewer threads, each design's memory freed for the others, and ends only
-// when the program's thread, the last one left, cannot compute a row.
+// program's thread writes them in order, each run of ready rows in one
+// write, so that every write holds whole rows. Under a tight memory limit
+// the sweep goes on with fewer threads, each design's memory freed for the
+// others, and ends only when the program's thread, the last one left,
+// cannot compute a row.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
