@@ -97,12 +97,14 @@ class Response:
         # of its values at two neighbouring dense points: between them H
         # departs from the straight line through them by at most
         # step^2/8 max|H''|, and |H''| <= 2 w^2 sum j^2 |g(j)| with
-        # w = 2 pi/(M FS); 1% more for the rounding of the step. Beside it,
-        # the rounding of the FFT's and of amplitude's sums, both far below
-        # 1e-10 of sum |g| (at most 16385 terms, each off by a few ulps).
-        step = m * fs / self.K
-        curvature = 2.0 * (2.0 * math.pi / (m * fs)) ** 2 * float(numpy.sum(self.j * self.j * numpy.abs(self.half[1:])))
-        self.between_points = 1.01 * step * step / 8.0 * curvature + 1e-10 * float(numpy.sum(numpy.abs(self.g)))
+        # w = 2 pi/(M FS). The step M FS/K makes step w = 2 pi/K, whatever
+        # FS; 1% more for the rounding of the step. Beside it, what rounding
+        # moves between the FFT's H and amplitude's: the frequencies, the
+        # angles (up to 8192 pi, off by some 6e-12) and the sums of at most
+        # 16385 terms, together below 1e-10 of sum |g|.
+        turn = 2.0 * math.pi / self.K
+        curvature = 2.0 * float(numpy.sum(self.j * self.j * numpy.abs(self.half[1:])))
+        self.between_points = 1.01 * turn * turn / 8.0 * curvature + 1e-10 * float(numpy.sum(numpy.abs(self.g)))
 
     def _dense_grid(self):
         """H at f_i = i M FS / K, i = 0 .. K/2, K = R P with R = 10
