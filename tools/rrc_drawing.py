@@ -30,6 +30,8 @@ BISECTION_WIDTH = 1e-9
 # The eye's waveform is interpolated to at least this many points per symbol.
 EYE_POINTS_PER_SYMBOL = 32
 EYE_SYMBOLS = 400
+# The eye diagram draws at most this many points per symbol period.
+EYE_DRAWN_PER_SYMBOL = 256
 
 _GOLDEN = (math.sqrt(5.0) - 1.0) / 2.0
 
@@ -140,18 +142,6 @@ class Response:
         ratio = abs(self.amplitude(f) / self.H0)
         return 20.0 * math.log10(ratio) if ratio > 0.0 else -math.inf
 
-    def amplitudes(self, frequencies):
-        """H at many frequencies at once, in chunks of a few megabytes
-        (the same sum as amplitude's, but in numpy's matrix order)."""
-        frequencies = numpy.asarray(frequencies, dtype=float)
-        result = numpy.empty(len(frequencies))
-        chunk = max(1, (1 << 19) // max(1, self.N))
-        for start in range(0, len(frequencies), chunk):
-            block = frequencies[start:start + chunk]
-            angles = (2.0 * math.pi / (self.M * self.FS)) * block[:, None] * self.j[None, :]
-            result[start:start + chunk] = self.half[0] + 2.0 * (numpy.cos(angles) @ self.half[1:])
-        return result
-
     def dense_levels(self):
         if self._dense_levels is None:
             with numpy.errstate(divide="ignore"):
@@ -217,9 +207,10 @@ class Response:
             points = inside[scanned >= best - REFINE_MARGIN_DB]
             bounds = self._bounds(points, sign)
             found = max(candidates)[0]
-            for bound, i in sorted(zip(bounds.tolist(), points.tolist()), key=lambda pair: -pair[0]):
-                if bound < found:
+            for index in numpy.argsort(-bounds, kind="stable"):
+                if bounds[index] < found:
                     break
+                i = int(points[index])
                 level, frequency = self._refine(max(low, self.dense_f[max(i - 1, 0)]),
                                                 min(high, self.dense_f[min(i + 1, len(self.dense_f) - 1)]), sign)
                 candidates.append((sign * level, frequency))
@@ -521,6 +512,14 @@ def draw_eye(eye, design, seed):
     symbols of the seed, two symbol periods per trace."""
     pulse_alone = getattr(design, "pulse_alone", False)
     time, traces = eye_traces(design.g, design.M, seed, pulse_alone)
+    period = (len(time) - 1) // 2
+    if period > EYE_DRAWN_PER_SYMBOL:
+        # Band-limited traces are smooth at EYE_DRAWN_PER_SYMBOL points a
+        # symbol; all M of a long design's (400 traces of 16385 points at
+        # M = 8192) would take matplotlib some 400 MB. The ends and the
+        # sampling instant stay among the points drawn.
+        drawn = numpy.unique(numpy.round(numpy.linspace(0, 2 * period, 2 * EYE_DRAWN_PER_SYMBOL + 1)).astype(int))
+        time, traces = time[drawn], [trace[drawn] for trace in traces]
     # One line, the traces separated by NaN: far faster to draw than one
     # line per trace.
     gap = numpy.array([numpy.nan])
