@@ -205,7 +205,7 @@ class Response:
             scanned = sign * levels[inside]
             best = numpy.max(scanned)
             points = inside[scanned >= best - REFINE_MARGIN_DB]
-            bounds = self._bounds(points, sign)
+            bounds = numpy.asarray(self._bounds(points, sign))
             found = max(candidates)[0]
             for index in numpy.argsort(-bounds, kind="stable"):
                 if bounds[index] < found:

@@ -6,6 +6,7 @@ Run by CTest: python3 rrcplot_test.py RRCDESIGN RRCPLOT VERSION [RRC]
 """
 
 import json
+import math
 import os
 import re
 import runpy
@@ -113,6 +114,28 @@ class Figures(unittest.TestCase):
                                float(self.results["typical"]["-3 dB frequency"]), delta=0.01)
         self.assertIn("dB (0 to 0.25)", out)
         self.assertIn("the highest level above 0.75,", out)
+
+
+class BoundedSearch(unittest.TestCase):
+    """The extremes' search passes over the points whose bound shows they
+    cannot hold the extreme: it finds what refining every point finds, in
+    flat pass bands (every point within the margin) and rippled ones."""
+
+    def test_the_same_extremes_as_refining_every_point(self):
+        drawing = runpy.run_path(os.path.join(os.path.dirname(RRCPLOT), "rrc_drawing.py"))
+        with tempfile.TemporaryDirectory() as directory:
+            for fs, m, l, alpha in ((2400, 16, 32, 0.25), (2400, 4, 8, 0.25), (9600, 8, 16, 0.5), (2400, 3, 2, 1)):
+                with open(design(directory, fs, m, l, alpha)[0], encoding="ascii") as stream:
+                    taps = [float(line.split()[1]) for line in stream]
+                response = drawing["Response"](taps, m, float(fs))
+                every = drawing["Response"](taps, m, float(fs))
+                every._bounds = lambda points, sign: [math.inf] * len(points)
+                null = response.first_null_above((1 + alpha) * fs / 2)
+                bands = [(0.0, (1 - alpha) * fs / 2), ((1 + alpha) * fs / 2, m * fs / 2)]
+                for low, high in bands + ([(null, m * fs / 2)] if null is not None else []):
+                    for sign in (1, -1):
+                        with self.subTest(design=(fs, m, l, alpha), band=(low, high), sign=sign):
+                            self.assertEqual(response.extreme(low, high, sign), every.extreme(low, high, sign))
 
 
 class AlphaOutsideZeroToOne(unittest.TestCase):
