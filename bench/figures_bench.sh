@@ -4,9 +4,10 @@
 #      FFT and refinement), the largest design per figure and the growth
 #      with N;
 #   2. rrc sweep over the 1008 designs of -m 2,4,8 -l 2:32:2 --alpha
-#      0:1:0.05: designs per second with --jobs 1, 2, 4, 8 (the best of
-#      RUNS runs each, default 5; the rows compared on the way), and numpy's
-#      figures over the same designs in one process;
+#      0:1:0.05: designs per second with --jobs 1, 2, 4, 8, the whole
+#      process timed by bench/sweep_rates.py (the best of RUNS rounds,
+#      default 5; the rows compared on the way), and numpy's figures over
+#      the same designs in one process;
 #   3. the page's module under node (bench/page_bench.mjs), when built, and
 #      the page in headless Chromium (bench/page_bench_chromium.mjs), when
 #      the web tests have prepared playwright-core beside it.
@@ -17,30 +18,12 @@ cd "$(dirname "$0")/.."
 build="$(pwd)/${1:-build-bench}"
 rrc="$build/rrc"
 [ -x "$rrc" ] && [ -x "$build/bench/figures_bench" ] || { echo "build rrc and figures_bench in $build first" >&2; exit 1; }
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 echo "nproc: $(nproc)"
 "$build/bench/figures_bench" 200
 echo
 /usr/bin/python3 bench/figures_numpy.py "$rrc" 50
 echo
-sweep="sweep --fs 2400 -m 2,4,8 -l 2:32:2 --alpha 0:1:0.05"
-designs=1008
-for jobs in 1 2 4 8; do
-    best=
-    run=1
-    while [ "$run" -le "${RUNS:-5}" ]; do
-        start=$(date +%s.%N)
-        "$rrc" $sweep --jobs "$jobs" >"$scratch/rows-$jobs.csv"
-        took=$(awk "BEGIN { print $(date +%s.%N) - $start }")
-        best=$(awk "BEGIN { b = \"$best\"; print (b == \"\" || $took < b) ? $took : b }")
-        run=$((run + 1))
-    done
-    cmp -s "$scratch/rows-1.csv" "$scratch/rows-$jobs.csv" || { echo "the rows of --jobs 1 and $jobs differ" >&2; exit 1; }
-    rate=$(awk "BEGIN { printf \"%.0f\", $designs / $best }")
-    [ "$jobs" = 1 ] && one=$rate
-    echo "rrc sweep --jobs $jobs: $rate designs/s ($(awk "BEGIN { printf \"%.0f\", 100 * $rate / ($one * $jobs) }")% of $jobs x one job)"
-done
+/usr/bin/python3 bench/sweep_rates.py "$rrc" "${RUNS:-5}" sweep --fs 2400 -m 2,4,8 -l 2:32:2 --alpha 0:1:0.05
 # the page's module, where it has been built (ctest's WebBuild puts it in build/web)
 site="${RRC_SITE:-$(pwd)/build/web/site}"
 if [ -f "$site/rrc.wasm" ] && command -v node >/dev/null; then

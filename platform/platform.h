@@ -1,6 +1,7 @@
 // The operating-system services the program needs, and nothing else.
 // textio/ reaches the system only through this interface; each system has
-// its implementation in a subfolder of its own. posix/ is the Linux one: it
+// its implementation in a subfolder of its own, and what is the same on
+// every system lies beside this file. posix/ is the Linux one: it
 // is POSIX where POSIX suffices, and uses Linux and glibc calls where they
 // serve better (the per-thread handle table, unshare; the null stand-in,
 // memfd_create; the raw write and the early signal hold, syscall and the

@@ -1,28 +1,21 @@
 // The rows of a sweep, computed on worker threads with the interpreter's lock
-// released and handed to Python in rrc sweep's order, each as soon as it and
-// every row before it are done.
+// released (sweep::RowWindow, as rrc sweep computes them) and handed to
+// Python in rrc sweep's order, a run of ready rows at a time.
 //
-// Workers claim designs in ascending order and leave each row's JSON text in
-// a window of slots; a worker claims no design beyond the window, so a sweep
-// of any length holds no more than the window's rows. Python's thread waits
-// for the next row a twentieth of a second at a time and checks the
-// interpreter's pending signals between waits (the module has no signal
-// handler of its own): a control-C raises KeyboardInterrupt after at most
-// that wait and the workers' stop, which their designs heed within a few
-// milliseconds.
+// Python's thread waits for the next run a twentieth of a second at a time
+// and checks the interpreter's pending signals between waits (the module
+// has no signal handler of its own): a control-C raises KeyboardInterrupt
+// after at most that wait and the workers' stop, which their designs heed
+// within a few milliseconds.
 #include "python/sweep.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +25,7 @@
 #include "design/sweep_plan.h"
 #include "python/choices_from_python.h"
 #include "python/sweep_arguments.h"
+#include "sweep/row_window.h"
 
 namespace rrcpy {
 
@@ -39,8 +33,6 @@ namespace {
 
 // A tenth of the half second a control-C may take.
 constexpr std::chrono::milliseconds signal_check_interval{50};
-// Rows in flight per worker, as in rrc sweep.
-constexpr std::int64_t slots_per_worker = 16;
 
 [[noreturn]] void no_memory() {
     PyErr_NoMemory();
@@ -77,123 +69,50 @@ std::string row_text(const ChoicePlan& sweep, std::int64_t r) {
     }
 }
 
-class RowWindow {
-public:
-    RowWindow(ChoicePlan plan, std::int64_t slots)
-        : plan_(std::move(plan)), total_(plan_.rows()), text_(static_cast<std::size_t>(slots)),
-          ready_(static_cast<std::size_t>(slots), false) {}
-
-    // A worker's body: rows claimed in order, as far as the window reaches.
-    void work() {
-        for (;;) {
-            std::int64_t r;
-            {
-                std::unique_lock<std::mutex> hold(mutex_);
-                space_.wait(hold, [&] { return stop_ || next_ >= total_ || next_ < taken_ + slots(); });
-                if (stop_ || next_ >= total_) return;
-                r = next_++;
-            }
-            std::string row = row_text(plan_, r);
-            std::lock_guard<std::mutex> hold(mutex_);
-            text_[slot(r)] = std::move(row);
-            ready_[slot(r)] = true;
-            if (r == taken_) done_.notify_one();
-        }
-    }
-
-    // The next row, once a worker has done it within `wait`.
-    std::optional<std::string> take(std::chrono::milliseconds wait) {
-        std::unique_lock<std::mutex> hold(mutex_);
-        if (!done_.wait_for(hold, wait, [&] { return ready_[slot(taken_)]; })) return std::nullopt;
-        std::string row = std::move(text_[slot(taken_)]);
-        text_[slot(taken_)] = std::string();
-        ready_[slot(taken_)] = false;
-        ++taken_;
-        space_.notify_one();
-        return row;
-    }
-
-    // The next row computed on the calling thread, for a sweep without workers.
-    std::string compute_next() { return row_text(plan_, taken_++); }
-
-    void stop() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        stop_ = true;
-        space_.notify_all();
-    }
-
-    // Called by the taking thread alone, which alone changes taken_.
-    bool all_taken() const { return taken_ >= total_; }
-
-private:
-    std::int64_t slots() const { return static_cast<std::int64_t>(text_.size()); }
-    std::size_t slot(std::int64_t r) const { return static_cast<std::size_t>(r % slots()); }
-
-    const ChoicePlan plan_;
-    const std::int64_t total_;
-    std::mutex mutex_;
-    std::condition_variable space_;
-    std::condition_variable done_;
-    std::vector<std::string> text_;
-    std::vector<bool> ready_;
-    std::int64_t next_ = 0;
-    std::int64_t taken_ = 0;
-    // Set under the mutex, so that no waiting worker misses it.
-    bool stop_ = false;
-};
-
 // The sweep as Python iterates it. Its workers are stopped and joined when
 // the last row is taken, when it is closed, when taking a row fails or is
 // interrupted, and when it is collected.
 class SweepRows {
 public:
-    SweepRows(ChoicePlan plan, std::int32_t jobs) {
-        const std::int64_t designs = plan.rows();
-        const std::int64_t workers = std::min<std::int64_t>(jobs, designs);
-        window_ = std::make_unique<RowWindow>(std::move(plan), slots_per_worker * std::max<std::int64_t>(workers, 1));
-        // As many workers as the system gives; with none, Python's thread
-        // computes each row itself. Reserved first, so that starting a
-        // thread is the only step that can fail once one runs.
-        workers_.reserve(static_cast<std::size_t>(workers));
-        for (std::int64_t w = 0; w < workers; ++w) {
-            try {
-                workers_.emplace_back([window = window_.get()] { window->work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
+    // As many workers as the system gives, at most one a row; with none,
+    // Python's thread computes each row itself.
+    SweepRows(ChoicePlan plan, std::int32_t jobs)
+        : plan_(std::move(plan)),
+          window_(plan_.rows(), [this](std::int64_t r) { return row_text(plan_, r); },
+                  std::min<std::int64_t>(jobs, plan_.rows())) {}
     SweepRows(const SweepRows&) = delete;
     SweepRows& operator=(const SweepRows&) = delete;
     // Collected with the interpreter's lock held: the workers take no
     // Python object, and each ends its design within milliseconds.
-    ~SweepRows() { join_workers(); }
+    ~SweepRows() { window_.stop(); }
 
     // The next row's JSON text, or none after the last. Called with the
     // interpreter's lock, which it releases while it waits.
     std::optional<std::string> next_text() {
         const Busy busy(*this);
-        while (!ended_ && !window_->all_taken()) {
-            std::optional<std::string> row;
+        while (!ended_ && next_taken_ == taken_.size() && window_.taken() < window_.total()) {
+            taken_.clear();
+            next_taken_ = 0;
+            bool computed;
             {
                 py::gil_scoped_release unlocked;
-                row = workers_.empty() ? window_->compute_next() : window_->take(signal_check_interval);
+                computed = window_.take(signal_check_interval, &taken_);
             }
             if (PyErr_CheckSignals() != 0) {
                 py::error_already_set interruption;
                 end();
                 throw interruption;
             }
-            if (row) {
-                if (row->empty()) {
-                    end();
-                    no_memory();
-                }
-                return row;
+            if (!computed) {
+                end();
+                no_memory();
             }
         }
-        end();
-        return std::nullopt;
+        if (ended_ || next_taken_ == taken_.size()) {
+            end();
+            return std::nullopt;
+        }
+        return std::move(taken_[next_taken_++]);
     }
 
     // Stops the workers; no row follows.
@@ -217,18 +136,16 @@ private:
     void end() {
         if (ended_) return;
         ended_ = true;
+        taken_.clear();
+        next_taken_ = 0;
         py::gil_scoped_release unlocked;
-        join_workers();
+        window_.stop();
     }
 
-    void join_workers() {
-        window_->stop();
-        for (std::thread& worker : workers_)
-            if (worker.joinable()) worker.join();
-    }
-
-    std::unique_ptr<RowWindow> window_;
-    std::vector<std::thread> workers_;
+    const ChoicePlan plan_;
+    sweep::RowWindow window_;
+    std::vector<std::string> taken_;  // the run taken last, handed out from next_taken_ on
+    std::size_t next_taken_ = 0;
     bool ended_ = false;
     bool busy_ = false;
 };
@@ -270,9 +187,9 @@ void bind_sweep(py::module_& module) {
                py::arg("shape") = py::none(), py::arg("normalise") = py::none(),
                "sweep_rows(fs, m, l, alpha, jobs=None, *, window=None, shape=None, normalise=None) -> iterator "
                "of dict\n\n"
-               "The rows of sweep(), each yielded as soon as it and every row before it are done, so that a "
-               "sweep of any length takes the memory of a few rows per job. The arguments are checked when it "
-               "is called. A control-C raises KeyboardInterrupt within half a second, the threads stopped.");
+               "The rows of sweep(), each yielded within a twentieth of a second of the moment it and every "
+               "row before it are done, so that a sweep of any length takes the memory of a few rows per job. "
+               "The arguments are checked when it is called. A control-C raises KeyboardInterrupt within half a second, the threads stopped.");
     // The caps named from the constants rrc sweep keeps too; the texts
     // outlive the module, as pybind11 asks of a doc string.
     static const std::string sweep_doc =

@@ -11,6 +11,7 @@
 #include "design/design_values.h"
 #include "design/export/export.h"
 #include "design/export/quantise.h"
+#include "design/export/quantise_options.h"
 #include "design/shortest_decimal.h"
 #include "platform/platform.h"
 #include "rrc/choice_options.h"
@@ -21,21 +22,6 @@
 namespace rrc {
 
 namespace ex = design::exports;
-
-namespace {
-
-// "tap k = -3: g = 0.123 rounds to 40000 at F = 18, outside the 16-bit
-// range [-32768, 32767] (--overflow saturate clamps it)"
-std::string overflow_message(const ex::QuantiseOverflow& overflow, std::int32_t n, int bits) {
-    const std::int64_t half = std::int64_t{1} << (bits - 1);
-    return "tap k = " + std::to_string(static_cast<std::int64_t>(overflow.position) - n) +
-           ": g = " + design::shortest_decimal(overflow.g) + " rounds to " +
-           std::to_string(static_cast<std::int64_t>(overflow.rounded)) + " at F = " + std::to_string(overflow.frac) +
-           ", outside the " + std::to_string(bits) + "-bit range [" + std::to_string(-half) + ", " +
-           std::to_string(half - 1) + "] (--overflow saturate clamps it)";
-}
-
-}  // namespace
 
 int run_export(const Invocation& invocation) {
     if (is_interpolator_format(invocation.export_format)) return run_interpolator_export(invocation);
@@ -63,7 +49,8 @@ int run_export(const Invocation& invocation) {
     if (quantisation.request) {
         ex::QuantiseOutcome outcome = ex::quantise(computed->taps(), *quantisation.request);
         if (!outcome.quantised) {
-            report(overflow_message(outcome.overflow, computed->parameters.N, quantisation.request->bits));
+            report(ex::overflow_line(outcome.overflow, computed->parameters.N, quantisation.request->bits) +
+                   " (--overflow saturate clamps it)");
             return exit_failure;
         }
         quantised = std::move(outcome.quantised);

@@ -1,24 +1,17 @@
 // rrc sweep: the figures of every combination, one row each, in a fixed
 // order whatever the number of jobs.
 //
-// Worker threads claim designs in ascending order and leave each row's text
-// in a window of slots; the program's thread writes the rows in order, as
-// soon as a row and every row before it are done, whole rows per write. A
-// worker claims no design beyond the window, so finished rows never pile up
-// behind a slow one.
-//
-// Under a tight memory limit a worker whose design cannot have its memory
-// gives its row back and stops, while another worker is left: the sweep
-// goes on with fewer threads, each design's memory freed for the others.
-// Only the last worker's failure ends the sweep, and only when no worker
-// stopped (freeing memory) while it tried.
+// The rows are computed on worker threads through sweep::RowWindow; the
+// program's thread writes them in order, each run of ready rows in one
+// write, so that every write holds whole rows. Under a tight memory limit
+// the sweep goes on with fewer threads, each design's memory freed for the
+// others, and ends only when the program's thread, the last one left,
+// cannot compute a row.
 #include <algorithm>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "design/figures_text.h"
@@ -29,13 +22,11 @@
 #include "rrc/design_figures.h"
 #include "rrc/progress_bar.h"
 #include "rrc/streams.h"
+#include "sweep/row_window.h"
 
 namespace rrc {
 
 namespace {
-
-// Rows in flight per job.
-constexpr std::int64_t slots_per_job = 16;
 
 // The sweep's rows: every design of the plan with every combination of the
 // choices, the choices innermost.
@@ -56,145 +47,6 @@ std::string row_of(const SweepRows& rows, std::int64_t r, bool json) {
     const design::Choices* named = rows.named ? &choices : nullptr;
     return json ? design::figures_json(*figures, named) : design::figures_csv_row(*figures, named);
 }
-
-
-class RowWindow {
-public:
-    RowWindow(const SweepRows& plan, bool json, std::int64_t slots)
-        : plan_(plan), json_(json), total_(plan.total()), text_(static_cast<std::size_t>(slots)),
-          ready_(static_cast<std::size_t>(slots), false) {}
-
-    // Lets the workers claim rows once all of them are started, so that
-    // each knows how many others there are.
-    void open(std::int64_t workers) {
-        std::lock_guard<std::mutex> hold(mutex_);
-        workers_ = workers;
-        open_ = true;
-        space_.notify_all();
-    }
-
-    // The body of worker `seat`.
-    void work(std::size_t seat) {
-        for (;;) {
-            std::int64_t r;
-            std::int64_t stopped_before;
-            {
-                std::unique_lock<std::mutex> hold(mutex_);
-                space_.wait(hold, [&] {
-                    return stop_ || (open_ && (!given_back_.empty() || next_ >= total_ || next_ < written_ + slots()));
-                });
-                if (stop_) return;
-                if (!given_back_.empty()) {
-                    r = given_back_.back();
-                    given_back_.pop_back();
-                } else if (next_ < total_) {
-                    r = next_++;
-                } else {
-                    --workers_;  // no row is left to give back to it
-                    return;
-                }
-                stopped_before = workers_stopped_;
-            }
-            std::string row = row_of(plan_, r, json_);
-            std::lock_guard<std::mutex> hold(mutex_);
-            if (row.empty() && workers_ == 1 && workers_stopped_ != stopped_before) {
-                // Memory was freed while this design tried: once more.
-                given_back_.push_back(r);
-                continue;
-            }
-            if (row.empty()) {
-                // The row goes to a worker that may still have memory for
-                // it, or, from the last one, to the program's thread.
-                --workers_;
-                ++workers_stopped_;
-                given_back_.push_back(r);
-                to_join_.push_back(seat);
-                space_.notify_all();
-                done_.notify_one();
-                return;
-            }
-            text_[slot(r)] = std::move(row);
-            ready_[slot(r)] = true;
-            if (r == written_) done_.notify_one();
-        }
-    }
-
-    // The rows ready from the next one to write on, taken out of the window;
-    // empty when the next row is not ready within a tenth of a second or
-    // every worker has stopped.
-    std::string take_ready() {
-        std::unique_lock<std::mutex> hold(mutex_);
-        done_.wait_for(hold, std::chrono::milliseconds(100), [&] { return ready_[slot(written_)] || workers_ == 0; });
-        return ready_rows();
-    }
-
-    // The seats of the workers stopped for want of memory since the last
-    // call, to be joined: joined, a worker's stack goes back to the system.
-    std::vector<std::size_t> take_stopped() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return std::exchange(to_join_, {});
-    }
-
-    // True once no worker is left to claim a row: each has stopped, for want
-    // of memory or of rows.
-    bool deserted() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return workers_ == 0;
-    }
-
-    // Once deserted and the workers joined: the rows ready from the next
-    // one on, or else the next row computed on the program's thread; empty
-    // when its design's memory cannot be had.
-    std::string take_or_compute() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (std::string rows = ready_rows(); !rows.empty()) return rows;
-        std::string row = row_of(plan_, written_, json_);
-        if (!row.empty()) ++written_;
-        return row;
-    }
-
-    void stop() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        stop_ = true;
-        space_.notify_all();
-    }
-
-    std::int64_t written() const { return written_; }
-    std::int64_t total() const { return total_; }
-
-private:
-    std::string ready_rows() {
-        std::string rows;
-        while (written_ < total_ && ready_[slot(written_)]) {
-            rows += text_[slot(written_)];
-            text_[slot(written_)].clear();
-            ready_[slot(written_)] = false;
-            ++written_;
-        }
-        if (!rows.empty()) space_.notify_all();
-        return rows;
-    }
-
-    std::int64_t slots() const { return static_cast<std::int64_t>(text_.size()); }
-    std::size_t slot(std::int64_t r) const { return static_cast<std::size_t>(r % slots()); }
-
-    const SweepRows& plan_;
-    const bool json_;
-    const std::int64_t total_;
-    std::mutex mutex_;
-    std::condition_variable space_;
-    std::condition_variable done_;
-    std::vector<std::string> text_;
-    std::vector<bool> ready_;
-    std::int64_t next_ = 0;
-    std::int64_t written_ = 0;
-    std::vector<std::int64_t> given_back_;  // rows to claim before next_, at most one per stopped worker
-    std::int64_t workers_ = 0;  // those that may still claim a row
-    std::int64_t workers_stopped_ = 0;
-    std::vector<std::size_t> to_join_;
-    bool open_ = false;
-    bool stop_ = false;
-};
 
 // Standard output, streamed row by row, or the file of -o: a temporary file
 // renamed into place at the end, or where a signal or control-C stops the
@@ -285,48 +137,26 @@ int run_sweep(const Invocation& invocation) {
     int status = exit_success;
     if (!json) status = write_rows(&output, design::figures_csv_header(sweep.named ? &sweep.choices[0] : nullptr), false);
 
-    RowWindow window(sweep, json, slots_per_job * jobs);
-    // The platform's threads, as the dialogue's: the termination signals
-    // stay with the program's thread. Started records never move. Each
-    // stack goes back to the system when its worker is joined.
-    struct Seat {
-        RowWindow* window;
-        std::size_t index;
-    };
-    std::vector<platform::Thread> workers(static_cast<std::size_t>(status == exit_success ? jobs : 0));
-    std::vector<Seat> seats(workers.size());
-    std::size_t started = 0;
-    while (started < workers.size()) {
-        seats[started] = {&window, started};
-        if (!platform::start_thread_on_own_stack(
-                &workers[started], [](void* s) { static_cast<Seat*>(s)->window->work(static_cast<Seat*>(s)->index); },
-                &seats[started]))
-            break;
-        ++started;  // as many workers as the system gives
-    }
-    workers.resize(started);
-    window.open(static_cast<std::int64_t>(started));
+    sweep::RowWindow window(
+        sweep.total(), [&](std::int64_t r) { return row_of(sweep, r, json); }, status == exit_success ? jobs : 0);
     ProgressBar progress(window.total());
-    auto write_taken = [&](const std::string& rows) {
-        if (rows.empty()) return;
-        if (output.to_console) progress.clear();
-        status = write_rows(&output, rows, true);
-    };
-    while (status == exit_success && window.written() < window.total() && !window.deserted()) {
-        write_taken(window.take_ready());
-        for (const std::size_t seat : window.take_stopped()) platform::join_thread(&workers[seat]);
-        progress.update(window.written());
+    std::vector<std::string> taken;
+    std::string rows;
+    while (status == exit_success && window.taken() < window.total()) {
+        taken.clear();
+        if (!window.take(std::chrono::milliseconds(100), &taken)) {
+            status = out_of_memory("a design");
+            break;
+        }
+        if (!taken.empty()) {
+            rows.clear();
+            for (const std::string& row : taken) rows += row;
+            if (output.to_console) progress.clear();
+            status = write_rows(&output, rows, true);
+        }
+        progress.update(window.taken());
     }
-    // The rest on the program's thread, once every worker has stopped (or
-    // none could start) and has given back its stack.
     window.stop();
-    for (platform::Thread& worker : workers) platform::join_thread(&worker);
-    while (status == exit_success && window.written() < window.total()) {
-        const std::string rows = window.take_or_compute();
-        if (rows.empty()) status = out_of_memory("a design");
-        write_taken(rows);
-        progress.update(window.written());
-    }
     progress.finish();
     return close_output(&output, status);
 }

@@ -183,20 +183,16 @@ def gen_two_over_pi():
     return "\n".join(lines)
 
 
-def cody_waite_parts():
-    """pi/256 = C1 + C2 + C3 + C4 + delta: C1 has the first 31 significant
-    bits of pi/256, C2 the next 32, C3 the next 28 (each truncated, so at most
-    that many significant bits), C4 = RN(rest)."""
-    parts = []
-    # pi * 2^Q interval; pi/256 has its leading bit at 2^-7 (pi in [2, 4)).
+def split_pi_over_256(boundaries):
+    """pi/256 = P1 + ... + Pk + P(k+1) + delta: Pi is the rest of pi/256
+    truncated to a multiple of 2^-b for the i-th of `boundaries` (pi/256 is
+    in [2^-7, 2^-6), its leading bit 2^-7), P(k+1) = RN(rest). Gives the
+    parts as doubles (each exact) and the bound on |delta| over pi's
+    interval."""
     lo, hi = PI_LO, PI_HI
-    consumed_lo, consumed_hi = lo, hi
-    pos = -6  # weight of pi's leading bit is 2^1 -> of pi/256 it is 2^-6? pi/256 in [2^-7, 2^-6)
-    # pi/256 in [2^-7, 2^-6): leading bit weight 2^-7; 31 bits reach 2^-37.
-    boundary = [37, 37 + 32, 37 + 32 + 28]
     acc = Fraction(0)
-    for b in boundary:
-        # truncate (pi/256 - acc) to a multiple of 2^-b
+    parts = []
+    for b in boundaries:
         rem_lo = Fraction(lo, 1 << Q) / 256 - acc
         rem_hi = Fraction(hi, 1 << Q) / 256 - acc
         t_lo = (rem_lo * (1 << b)).__floor__()
@@ -207,40 +203,27 @@ def cody_waite_parts():
         acc += part
     rem_lo = Fraction(lo, 1 << Q) / 256 - acc
     rem_hi = Fraction(hi, 1 << Q) / 256 - acc
-    c4 = float(rem_lo)
-    assert c4 == float(rem_hi)
+    last = float(rem_lo)
+    assert last == float(rem_hi)
     out = [float(p) for p in parts]
     for p, f in zip(parts, out):
         assert Fraction(f) == p
-    delta_bound = max(abs(rem_lo - Fraction(c4)), abs(rem_hi - Fraction(c4)))
-    return out + [c4], delta_bound
+    delta_bound = max(abs(rem_lo - Fraction(last)), abs(rem_hi - Fraction(last)))
+    return out + [last], delta_bound
+
+
+def cody_waite_parts():
+    """pi/256 = C1 + C2 + C3 + C4 + delta: C1 has the first 31 significant
+    bits of pi/256 (to 2^-37), C2 the next 32, C3 the next 28 (each
+    truncated, so at most that many significant bits), C4 = RN(rest)."""
+    return split_pi_over_256([37, 37 + 32, 37 + 32 + 28])
 
 
 def wide_cody_waite_parts():
     """pi/256 = W1 + W2 + W3 + W4 + W5 + delta for the wide range: W1 .. W4
-    each hold the next 30 bits (truncated at 2^-36, 2^-66, 2^-96, 2^-126;
-    pi/256's leading bit is 2^-7), W5 = RN(rest)."""
-    lo, hi = PI_LO, PI_HI
-    acc = Fraction(0)
-    parts = []
-    for b in (36, 66, 96, 126):
-        rem_lo = Fraction(lo, 1 << Q) / 256 - acc
-        rem_hi = Fraction(hi, 1 << Q) / 256 - acc
-        t_lo = (rem_lo * (1 << b)).__floor__()
-        t_hi = (rem_hi * (1 << b)).__floor__()
-        assert t_lo == t_hi
-        part = Fraction(t_lo, 1 << b)
-        parts.append(part)
-        acc += part
-    rem_lo = Fraction(lo, 1 << Q) / 256 - acc
-    rem_hi = Fraction(hi, 1 << Q) / 256 - acc
-    w5 = float(rem_lo)
-    assert w5 == float(rem_hi)
-    out = [float(p) for p in parts]
-    for p, f in zip(parts, out):
-        assert Fraction(f) == p
-    delta_bound = max(abs(rem_lo - Fraction(w5)), abs(rem_hi - Fraction(w5)))
-    return out + [w5], delta_bound
+    each hold the next 30 bits (truncated at 2^-36, 2^-66, 2^-96, 2^-126),
+    W5 = RN(rest)."""
+    return split_pi_over_256([36, 66, 96, 126])
 
 
 def min_distance_to_half_pi_multiples(limit, start=1):

@@ -27,11 +27,4 @@ std::size_t system_error_text(int code, char* buffer, std::size_t capacity) {
     return length;
 }
 
-std::optional<std::string> system_error_text(int code) {
-    char buffer[256];
-    std::size_t length = system_error_text(code, buffer, sizeof buffer);
-    if (length == 0) return std::nullopt;
-    return std::string(buffer, length);
-}
-
 }  // namespace platform

@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/posix/termination_signals.h"
 
 namespace platform {
 
@@ -56,7 +55,7 @@ void install_event_signal_handlers() {
     action.sa_handler = on_event_signal;
     action.sa_flags = SA_ONSTACK;
     action.sa_mask = event_signals;
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+    for (int signal_number : event_signal_numbers) ::sigaction(signal_number, &action, nullptr);
 }
 
 // Set by the event thread as it comes to its first wait.
@@ -92,7 +91,7 @@ bool start_event_thread() {
 // ever: each is taken once and raised again for the process, where the
 // event thread takes it.
 void hand_over_own_events() {
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) {
+    for (int signal_number : event_signal_numbers) {
         sigset_t just_this;
         sigemptyset(&just_this);
         sigaddset(&just_this, signal_number);
@@ -101,18 +100,23 @@ void hand_over_own_events() {
     }
 }
 
+// A terminal that has hung up answers every request with EIO; a live one,
+// also at the end of its input (control-D), still gives its settings.
+bool terminal_gone(Handle input) {
+    struct termios settings;
+    return ::tcgetattr(static_cast<int>(input), &settings) != 0 && errno == EIO;
+}
+
 }  // namespace
 
-// The signals are blocked in the program's thread (since begin_process), so
-// only the event thread, which takes them with sigwait, ever gets them; one
-// raised before now has waited and is taken at once.
+// The signals are blocked in the program's thread (since the process's
+// entry, process_entry.cpp), so only the event thread, which takes them
+// with sigwait, ever gets them; one raised before now has waited and is
+// taken at once.
 void install_console_event_handler(ConsoleEventHandler handler) {
     event_handler = handler;
-    fill_event_signals(&event_signals);
+    fill_signal_set(&event_signals, event_signal_numbers);
     ::pthread_sigmask(SIG_BLOCK, &event_signals, nullptr);
-    // A write to a pipe whose reader has gone fails with EPIPE and is
-    // reported like any other failed write, instead of killing the process.
-    ::signal(SIGPIPE, SIG_IGN);
     if (start_event_thread()) {
         hand_over_own_events();
         // Linux starts a thread on its creator's processor, and another
@@ -130,13 +134,6 @@ void install_console_event_handler(ConsoleEventHandler handler) {
     ::pthread_sigmask(SIG_UNBLOCK, &event_signals, nullptr);
 }
 
-// A terminal that has hung up answers every request with EIO; a live one,
-// also at the end of its input (control-D), still gives its settings.
-bool terminal_gone(Handle input) {
-    struct termios settings;
-    return ::tcgetattr(static_cast<int>(input), &settings) != 0 && errno == EIO;
-}
-
 bool console_event_raised(Handle input) {
     // The hang-up signal is raised as the terminal goes, but the read may
     // see the terminal gone before the event thread has the signal.
@@ -145,7 +142,7 @@ bool console_event_raised(Handle input) {
         if (event_taken.load()) return true;
         sigset_t pending;
         if (::sigpending(&pending) == 0) {
-            for (int signal_number : {SIGINT, SIGQUIT, SIGHUP})
+            for (int signal_number : event_signal_numbers)
                 if (sigismember(&pending, signal_number) == 1) return true;
         }
         if (waited >= grace_milliseconds) return false;

@@ -23,10 +23,6 @@ struct StackBounds {
 };
 StackBounds main_stack_bounds();
 
-}  // namespace platform
-
-namespace platform {
-
 // Set once the first stack walk has loaded the unwinder (which takes heap
 // memory). Until then a walk from a fault is not tried: the fault may be
 // inside the heap.

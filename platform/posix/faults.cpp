@@ -222,12 +222,12 @@ void install_exception_handler(ExceptionHandler handler) {
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal_number, &action, nullptr);
+    for (int signal_number : fault_signal_numbers) ::sigaction(signal_number, &action, nullptr);
 
     // A fault signal sent while the process started has waited for this;
     // and a real fault with its signal blocked would end the process.
     sigset_t faults;
-    fill_fault_signals(&faults);
+    fill_signal_set(&faults, fault_signal_numbers);
     ::pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 
     warm_up_stack_walk();

@@ -97,14 +97,12 @@ Setting parse(const char* text) {
     return setting;
 }
 
-void write_counts_at_exit() { before_exit(); }
-
 const Setting& setting() {
     static const Setting read_once = [] {
         const char* fault = std::getenv("RRC_FAULT");
         Setting setting = fault != nullptr && *fault != '\0' ? parse(fault) : Setting{};
         setting.count_file = std::getenv("RRC_FAULT_COUNT");
-        std::atexit(write_counts_at_exit);
+        std::atexit(before_exit);
         return setting;
     }();
     return read_once;

@@ -1,20 +1,17 @@
-// The start of the process: give every standard stream a descriptor, turn the signals of
-// failing writes into error codes, and keep the terminating signals out of
-// the middle of a record.
+// The start of the process: give every standard stream a descriptor, turn
+// the signals of failing writes into error codes, and keep the terminating
+// signals out of the middle of a record.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "platform/platform.h"
 #include "platform/posix/null_output.h"
-#include "platform/posix/process_end.h"
 #include "platform/posix/signal_sets.h"
-#include "platform/posix/termination_signals.h"
 
 namespace platform {
 
@@ -75,18 +72,15 @@ void fill_standard_descriptor(int fd) {
 // waits for its handler and is then reported.
 void hold_start_signals() {
     sigset_t held;
-    fill_event_signals(&held);
-    sigset_t faults;
-    fill_fault_signals(&faults);
-    sigorset(&held, &held, &faults);
+    fill_signal_set(&held, event_signal_numbers);
+    for (int signal_number : fault_signal_numbers) sigaddset(&held, signal_number);
     ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
-bool standard_descriptor_missing(int fd) {
-    return fd >= 0 && fd <= STDERR_FILENO && (missing_at_start.load() & (1u << fd)) != 0;
+bool started_without(Handle standard_handle) {
+    return standard_handle >= 0 && standard_handle <= STDERR_FILENO &&
+           (missing_at_start.load() & (1u << standard_handle)) != 0;
 }
-
-bool started_without(Handle standard_handle) { return standard_descriptor_missing(static_cast<int>(standard_handle)); }
 
 int bad_handle_error() { return EBADF; }
 

@@ -25,10 +25,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/output_files.h"
 #include "platform/platform.h"
 #include "platform/posix/injection.h"
-#include "platform/posix/process_end.h"
-#include "platform/posix/termination_signals.h"
+#include "platform/posix/signal_sets.h"
 
 namespace platform {
 
@@ -107,14 +107,14 @@ void install_termination_handlers() {
     struct sigaction action{};
     action.sa_handler = on_termination_signal;
     action.sa_flags = SA_RESTART;
-    fill_termination_signals(&action.sa_mask);
+    fill_signal_set(&action.sa_mask, termination_signal_numbers);
     for (int signal_number : termination_signal_numbers) ::sigaction(signal_number, &action, nullptr);
 }
 
 int create_thread_without_termination(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
                                       void* argument) {
     sigset_t termination;
-    fill_termination_signals(&termination);
+    fill_signal_set(&termination, termination_signal_numbers);
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
     const int result = ::pthread_create(thread, attributes, body, argument);

@@ -84,38 +84,32 @@ bool in_own_image(std::uintptr_t pc) {
 
 __attribute__((noinline)) int capture_stack(const FaultContext* context, std::uintptr_t* pcs, int capacity) {
     if (capacity <= 0) return 0;
+    if (context != nullptr && !stack_walk_ready.load()) return -1;
     void* frames[most_frames + handler_frames];
+    const int got = walk_stack(frames, std::min(capacity, most_frames) + handler_frames);
+    int first = -1;
     if (context == nullptr) {
         // The walk starts at the return into the caller; the frames above it
         // (this routine's and the walk's) go.
-        int wanted = std::min(capacity, most_frames) + handler_frames;
-        int got = walk_stack(frames, wanted);
         if (got <= 0) return -1;
         void* caller = __builtin_return_address(0);
-        int first = 1;
+        first = 1;
         for (int i = 0; i < got && i < handler_frames; ++i) {
             if (frames[i] == caller) {
                 first = i;
                 break;
             }
         }
-        int count = 0;
-        for (int i = first; i < got && count < capacity; ++i) pcs[count++] = reinterpret_cast<std::uintptr_t>(frames[i]);
-        return count;
+    } else {
+        // The unwinder passes through the signal frame on this system; the
+        // faulting instruction shows up as the frame below it, exactly.
+        for (int i = 0; i < got && first < 0; ++i)
+            if (reinterpret_cast<std::uintptr_t>(frames[i]) == context->pc) first = i;
+        if (first < 0) return context->pc == 0 ? -1 : walk_frame_pointers(*context, pcs, capacity);
     }
-    if (!stack_walk_ready.load()) return -1;
-    // The unwinder passes through the signal frame on this system; the
-    // faulting instruction shows up as the frame below it, exactly.
-    int wanted = std::min(capacity, most_frames) + handler_frames;
-    int got = walk_stack(frames, wanted);
-    for (int i = 0; i < got; ++i) {
-        if (reinterpret_cast<std::uintptr_t>(frames[i]) != context->pc) continue;
-        int count = 0;
-        for (int j = i; j < got && count < capacity; ++j) pcs[count++] = reinterpret_cast<std::uintptr_t>(frames[j]);
-        return count;
-    }
-    if (context->pc == 0) return -1;
-    return walk_frame_pointers(*context, pcs, capacity);
+    int count = 0;
+    for (int i = first; i < got && count < capacity; ++i) pcs[count++] = reinterpret_cast<std::uintptr_t>(frames[i]);
+    return count;
 }
 
 std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity) {
@@ -132,12 +126,6 @@ std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity)
     std::memcpy(buffer, name, length);
     buffer[length] = '\0';
     return length;
-}
-
-std::string image_name_of(std::uintptr_t pc) {
-    char buffer[256];
-    std::size_t length = image_name_of(pc, buffer, sizeof buffer);
-    return std::string(buffer, length);
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 
 #include "platform/platform.h"
-#include "platform/posix/termination_signals.h"
+#include "platform/posix/signal_sets.h"
 
 namespace platform {
 
@@ -18,54 +18,39 @@ void* run_body(void* record) {
     return nullptr;
 }
 
-}  // namespace
-
-bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
+// Starts the thread with the attributes given, or the system's defaults.
+bool start(Thread* thread, void (*body)(void*), void* argument, const pthread_attr_t* attributes) {
     thread->body = body;
     thread->argument = argument;
     pthread_t id;
-    thread->started = create_thread_without_termination(&id, nullptr, run_body, thread) == 0;
+    thread->started = create_thread_without_termination(&id, attributes, run_body, thread) == 0;
     thread->native = thread->started ? static_cast<std::uintptr_t>(id) : 0;
     return thread->started;
 }
 
-namespace {
-
-// Starts the thread on the given stack.
-bool start_on_stack(Thread* thread, void* base, std::size_t size) {
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0) return false;
-    pthread_t id;
-    bool started = false;
-    if (::pthread_attr_setstack(&attributes, base, size) == 0)
-        started = create_thread_without_termination(&id, &attributes, run_body, thread) == 0;
-    ::pthread_attr_destroy(&attributes);
-    thread->native = started ? static_cast<std::uintptr_t>(id) : 0;
-    return started;
-}
-
 }  // namespace
 
+bool start_thread(Thread* thread, void (*body)(void*), void* argument) {
+    return start(thread, body, argument, nullptr);
+}
+
 bool start_thread_on_own_stack(Thread* thread, void (*body)(void*), void* argument) {
-    thread->body = body;
-    thread->argument = argument;
     thread->started = false;
     // The system's default size and guard, the guard below the stack, which
     // grows down: the address space a thread of start_thread takes.
-    pthread_attr_t defaults;
-    if (::pthread_attr_init(&defaults) != 0) return false;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
     std::size_t size = 0;
     std::size_t guard = 0;
-    const bool known = ::pthread_attr_getstacksize(&defaults, &size) == 0 &&
-                       ::pthread_attr_getguardsize(&defaults, &guard) == 0;
-    ::pthread_attr_destroy(&defaults);
-    if (!known) return false;
-    void* stack = ::mmap(nullptr, guard + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) return false;
-    char* base = static_cast<char*>(stack) + guard;
-    thread->started = ::mprotect(stack, guard, PROT_NONE) == 0 && start_on_stack(thread, base, size);
-    if (!thread->started) {
-        ::munmap(stack, guard + size);
+    void* stack = MAP_FAILED;
+    if (::pthread_attr_getstacksize(&attributes, &size) == 0 && ::pthread_attr_getguardsize(&attributes, &guard) == 0)
+        stack = ::mmap(nullptr, guard + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    const bool started = stack != MAP_FAILED && ::mprotect(stack, guard, PROT_NONE) == 0 &&
+                         ::pthread_attr_setstack(&attributes, static_cast<char*>(stack) + guard, size) == 0 &&
+                         start(thread, body, argument, &attributes);
+    ::pthread_attr_destroy(&attributes);
+    if (!started) {
+        if (stack != MAP_FAILED) ::munmap(stack, guard + size);
         return false;
     }
     thread->stack = stack;

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/output_files.h"
 #include "platform/platform.h"
-#include "platform/win32/process_end.h"
 
 namespace platform {
 

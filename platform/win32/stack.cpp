@@ -73,10 +73,4 @@ std::size_t image_name_of(std::uintptr_t pc, char* buffer, std::size_t capacity)
     return length;
 }
 
-std::string image_name_of(std::uintptr_t pc) {
-    char buffer[256];
-    std::size_t length = image_name_of(pc, buffer, sizeof buffer);
-    return std::string(buffer, length);
-}
-
 }  // namespace platform

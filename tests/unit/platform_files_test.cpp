@@ -11,41 +11,17 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/platform.h"
+#include "scratch_directory.h"
 
 namespace {
 
 using platform::OpenFailure;
 using platform::OpenMode;
 
-class PlatformFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/platform-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    static std::string content_of(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void put_content(const std::string& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
-    std::string dir_;
-};
+class PlatformFiles : public test_support::ScratchDirectory {};
 
 TEST_F(PlatformFiles, HandleKindsFollowWhatTheHandleIs) {
     int file = open(path("f").c_str(), O_RDWR | O_CREAT, 0644);

@@ -19,6 +19,7 @@
 #include "design/design_values.h"
 #include "design/export/export.h"
 #include "design/export/quantise.h"
+#include "design/export/quantise_options.h"
 #include "design/figures.h"
 #include "design/figures_text.h"
 #include "design/files.h"
@@ -223,40 +224,12 @@ std::optional<std::string> read_export_options(const Session& s, ex::Format* for
     if (!named_layout) return "--layout: no such layout '" + in[layout_option] + "'";
     *format = *named_format;
     *layout = *named_layout;
-    request->reset();
-    if (in[bits_option].empty()) {
-        if (!in[frac_option].empty()) return "--frac: needs --bits";
-        return std::nullopt;
-    }
-    ex::QuantiseRequest q;
-    std::int32_t bits = 0;
-    if (auto reason = design::read_integer(in[bits_option], &bits)) return "--bits: " + *reason;
-    if (bits < ex::min_bits || bits > ex::max_bits) return "--bits: B must lie within [2, 32]";
-    q.bits = bits;
-    if (!in[frac_option].empty()) {
-        std::int32_t frac = 0;
-        if (auto reason = design::read_integer(in[frac_option], &frac)) return "--frac: " + *reason;
-        if (frac < 0 || frac > ex::max_frac) return "--frac: F must lie within [0, 62]";
-        q.frac = frac;
-    }
-    const auto rounding = ex::rounding_from_name(in[rounding_option]);
-    if (!rounding) return "--rounding: no such rounding '" + in[rounding_option] + "'";
-    const auto overflow = ex::overflow_from_name(in[overflow_option]);
-    if (!overflow) return "--overflow: no such rule '" + in[overflow_option] + "'";
-    q.rounding = *rounding;
-    q.overflow = *overflow;
-    *request = q;
-    return std::nullopt;
-}
-
-// rrc export's words for the first tap that does not fit.
-std::string overflow_message(const ex::QuantiseOverflow& overflow, std::int32_t n, int bits) {
-    const std::int64_t half = std::int64_t{1} << (bits - 1);
-    return "tap k = " + std::to_string(static_cast<std::int64_t>(overflow.position) - n) +
-           ": g = " + design::shortest_decimal(overflow.g) + " rounds to " +
-           std::to_string(static_cast<std::int64_t>(overflow.rounded)) + " at F = " + std::to_string(overflow.frac) +
-           ", outside the " + std::to_string(bits) + "-bit range [" + std::to_string(-half) + ", " +
-           std::to_string(half - 1) + "] (--overflow saturate clamps it)";
+    // The page's rounding and overflow controls always hold a choice; they
+    // count only with a word length, as rrc's options do.
+    const bool bits = !in[bits_option].empty();
+    return ex::read_quantise_options({in[bits_option], in[frac_option], bits ? in[rounding_option] : "",
+                                      bits ? in[overflow_option] : ""},
+                                     request);
 }
 
 }  // namespace
@@ -295,7 +268,8 @@ RRC_EXPORT(rrc_export) int rrc_export() {
     if (request) {
         ex::QuantiseOutcome outcome = ex::quantise(d.taps(), *request);
         if (!outcome.quantised) {
-            s->text[message_text] = overflow_message(outcome.overflow, d.parameters.N, request->bits);
+            s->text[message_text] = ex::overflow_line(outcome.overflow, d.parameters.N, request->bits) +
+                                     " (--overflow saturate clamps it)";
             return refused;
         }
         quantised = std::move(outcome.quantised);
