@@ -30,6 +30,8 @@ BISECTION_WIDTH = 1e-9
 # The eye's waveform is interpolated to at least this many points per symbol.
 EYE_POINTS_PER_SYMBOL = 32
 EYE_SYMBOLS = 400
+# The eye diagram draws at most this many points per symbol period.
+EYE_DRAWN_PER_SYMBOL = 256
 
 _GOLDEN = (math.sqrt(5.0) - 1.0) / 2.0
 
@@ -89,16 +91,47 @@ class Response:
         self.j = numpy.arange(1, self.N + 1, dtype=float)
         self.H0 = self.amplitude(0.0)
         # The dense grid: K points over one period M FS of H, so its step is
-        # DF / POINTS_PER_GRID_STEP; an FFT of the taps, wrapped around
-        # index 0, gives H at every one of them.
-        self.K = POINTS_PER_GRID_STEP * 10 * len(self.g)
-        wrapped = numpy.zeros(self.K)
-        wrapped[:self.N + 1] = self.half
-        if self.N:
-            wrapped[-self.N:] = self.g[:self.N]
-        spectrum = numpy.fft.rfft(wrapped).real
-        self.dense_f = numpy.arange(len(spectrum)) * (m * fs / self.K)
-        self.dense_h = spectrum  # up to M FS / 2
+        # DF / POINTS_PER_GRID_STEP; up to M FS / 2.
+        self.dense_h = self._dense_grid()
+        self.dense_f = numpy.arange(len(self.dense_h)) * (m * fs / self.K)
+        self._dense_levels = None
+        # How far |H| can rise above (or fall below) the larger (smaller)
+        # of its values at two neighbouring dense points: between them H
+        # departs from the straight line through them by at most
+        # step^2/8 max|H''|, and |H''| <= 2 w^2 sum j^2 |g(j)| with
+        # w = 2 pi/(M FS). The step M FS/K makes step w = 2 pi/K, whatever
+        # FS; 1% more for the rounding of the step. Beside it, what rounding
+        # moves between the FFT's H and amplitude's: the frequencies, the
+        # angles (up to 8192 pi, off by some 6e-12) and the sums of at most
+        # 16385 terms, together below 1e-10 of sum |g|.
+        turn = 2.0 * math.pi / self.K
+        curvature = 2.0 * float(numpy.sum(self.j * self.j * numpy.abs(self.half[1:])))
+        self.between_points = 1.01 * turn * turn / 8.0 * curvature + 1e-10 * float(numpy.sum(numpy.abs(self.g)))
+
+    def _dense_grid(self):
+        """H at f_i = i M FS / K, i = 0 .. K/2, K = R P with R = 10
+        POINTS_PER_GRID_STEP points a step DF and P = 2N+1 taps.
+
+        One FFT of length K would take several times K complex numbers of
+        work space when P is a large prime (a Bluestein transform): some
+        400 MB at P = 16001. Split by the residue r of i modulo R instead,
+        i = R q + r: H_i = sum_k (g(k) e^(-2 pi i r k / K)) e^(-2 pi i q k / P),
+        k = -N..N taken modulo P, is the P-point FFT of the taps turned by
+        r k / K, for R rows of P points, a few rows at a time."""
+        rows = POINTS_PER_GRID_STEP * 10
+        taps = len(self.g)
+        self.K = rows * taps
+        k = numpy.concatenate((numpy.arange(self.N + 1), numpy.arange(-self.N, 0)))
+        wrapped = numpy.concatenate((self.half, self.g[:self.N]))  # g(k) at the index k mod P
+        grid = numpy.empty((taps, rows))  # H_(R q + r) at [q, r]
+        for first in range(0, rows, 16):
+            r = numpy.arange(first, min(first + 16, rows))
+            # r k reduced modulo K, exact in integers, so that the angle
+            # is as accurate for the last taps as for the first.
+            turns = (r[:, None] * k[None, :]) % self.K
+            turned = wrapped[None, :] * numpy.exp((-2.0j * math.pi / self.K) * turns)
+            grid[:, first:first + len(r)] = numpy.fft.fft(turned, axis=1).real.T
+        return grid.ravel()[:self.K // 2 + 1]
 
     def amplitude(self, f):
         angle = 2.0 * math.pi * f / (self.M * self.FS) * self.j
@@ -110,8 +143,28 @@ class Response:
         return 20.0 * math.log10(ratio) if ratio > 0.0 else -math.inf
 
     def dense_levels(self):
+        if self._dense_levels is None:
+            with numpy.errstate(divide="ignore"):
+                self._dense_levels = 20.0 * numpy.log10(numpy.abs(self.dense_h / self.H0))
+        return self._dense_levels.copy()
+
+    def _bounds(self, points, sign):
+        """For each dense point i, a bound on what _refine can find between
+        its neighbours i-1 and i+1: no sign*level there exceeds it. For a
+        highest level, |H| is at most the largest of the three |H| plus
+        between_points; for a lowest, at least the smallest minus it, when
+        H keeps one sign over the three (else it may reach 0)."""
+        last = len(self.dense_h) - 1
+        around = numpy.stack([self.dense_h[numpy.maximum(points - 1, 0)], self.dense_h[points],
+                              self.dense_h[numpy.minimum(points + 1, last)]])
+        magnitude = numpy.abs(around)
+        if sign > 0:
+            extreme = numpy.max(magnitude, axis=0) + self.between_points
+        else:
+            one_sign = numpy.all(around > 0.0, axis=0) | numpy.all(around < 0.0, axis=0)
+            extreme = numpy.where(one_sign, numpy.maximum(numpy.min(magnitude, axis=0) - self.between_points, 0.0), 0.0)
         with numpy.errstate(divide="ignore"):
-            return 20.0 * numpy.log10(numpy.abs(self.dense_h / self.H0))
+            return sign * 20.0 * numpy.log10(extreme / abs(self.H0))
 
     def _refine(self, low, high, sign):
         """The frequency in [low, high] where sign*level is largest, by
@@ -143,12 +196,25 @@ class Response:
             # Every scan point within REFINE_MARGIN_DB of the best is refined
             # between its neighbours: two lobes of nearly equal height may
             # swap once their peaks are found.
+            # Of those, a point whose bracket cannot hold a level above the
+            # best candidate found so far (its bound below that candidate)
+            # cannot give the extreme and is not refined: the points are
+            # taken from the highest bound down, and the rest dropped once
+            # a bound falls below the best. The extreme found is the one
+            # that refining every point would find.
             scanned = sign * levels[inside]
             best = numpy.max(scanned)
-            for i in inside[scanned >= best - REFINE_MARGIN_DB]:
+            points = inside[scanned >= best - REFINE_MARGIN_DB]
+            bounds = numpy.asarray(self._bounds(points, sign))
+            found = max(candidates)[0]
+            for index in numpy.argsort(-bounds, kind="stable"):
+                if bounds[index] < found:
+                    break
+                i = int(points[index])
                 level, frequency = self._refine(max(low, self.dense_f[max(i - 1, 0)]),
                                                 min(high, self.dense_f[min(i + 1, len(self.dense_f) - 1)]), sign)
                 candidates.append((sign * level, frequency))
+                found = max(found, sign * level)
         value, frequency = max(candidates)
         return sign * value, frequency
 
@@ -220,18 +286,34 @@ def isi(taps, m, pulse_alone=False):
     return peak, total, len(samples)
 
 
+def convolution(a, b):
+    """The full convolution of two real sequences, by FFT: its cost grows
+    as (len(a) + len(b)) log(len(a) + len(b)), not as their product, and
+    each value is off by a few ulps of sqrt(sum a^2 sum b^2)."""
+    length = len(a) + len(b) - 1
+    size = 1 << max(0, (length - 1).bit_length())
+    return numpy.fft.irfft(numpy.fft.rfft(a, size) * numpy.fft.rfft(b, size), size)[:length]
+
+
 def interpolated_pair(taps, m, pulse_alone=False):
     """The matched pair (or the taps alone) interpolated band-limited (sum of
     h[n] sinc(x - n)) to m*u points per symbol; gives (values, u) with the
-    centre at the middle."""
+    centre at the middle.
+
+    At x = n the sum is h[n] itself. Between, the points of one fraction
+    r/u, x = p + r/u, form the convolution of h with sinc(k + r/u),
+    k = -(P-1) .. P-2 for the P values of h: one FFT convolution per
+    fraction, so the cost grows as u P log P, not as u P^2."""
     pair = received(taps, pulse_alone)
     u = max(1, math.ceil(EYE_POINTS_PER_SYMBOL / m))
-    n = numpy.arange(len(pair), dtype=float)
-    x = numpy.arange((len(pair) - 1) * u + 1, dtype=float) / u
-    values = numpy.empty(len(x))
-    for start in range(0, len(x), 512):
-        block = x[start:start + 512]
-        values[start:start + 512] = numpy.sinc(block[:, None] - n[None, :]) @ pair
+    count = len(pair)
+    values = numpy.empty((count - 1) * u + 1)
+    values[::u] = pair
+    whole = numpy.arange(-(count - 1), count - 1, dtype=float)
+    for r in range(1, u):
+        kernel = numpy.sinc(whole + r / u)
+        # Index p + count - 1 of the convolution is the point x = p + r/u.
+        values[r::u] = convolution(pair, kernel)[count - 1:2 * count - 2]
     return values, u
 
 
@@ -294,7 +376,7 @@ def eye_traces(taps, m, seed, pulse_alone=False):
     symbols = rng.choice((-1.0, 1.0), count)
     impulses = numpy.zeros(count * period)
     impulses[::period] = symbols
-    signal = numpy.convolve(impulses, values)
+    signal = convolution(impulses, values)
     delay = (len(values) - 1) // 2
     time = numpy.arange(-period, period + 1) / period
     traces = []
@@ -430,6 +512,14 @@ def draw_eye(eye, design, seed):
     symbols of the seed, two symbol periods per trace."""
     pulse_alone = getattr(design, "pulse_alone", False)
     time, traces = eye_traces(design.g, design.M, seed, pulse_alone)
+    period = (len(time) - 1) // 2
+    if period > EYE_DRAWN_PER_SYMBOL:
+        # Band-limited traces are smooth at EYE_DRAWN_PER_SYMBOL points a
+        # symbol; all M of a long design's (400 traces of 16385 points at
+        # M = 8192) would take matplotlib some 400 MB. The ends and the
+        # sampling instant stay among the points drawn.
+        drawn = numpy.unique(numpy.round(numpy.linspace(0, 2 * period, 2 * EYE_DRAWN_PER_SYMBOL + 1)).astype(int))
+        time, traces = time[drawn], [trace[drawn] for trace in traces]
     # One line, the traces separated by NaN: far faster to draw than one
     # line per trace.
     gap = numpy.array([numpy.nan])

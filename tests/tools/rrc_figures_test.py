@@ -183,7 +183,7 @@ def rrcplot_figures(directory, fs, m, l, alpha, choices=()):
     """{name: (value, decimals printed)} from rrcplot's lines "name: value ...",
     and the lines themselves: on the dialogue's files, or with choices on rrc
     design's files of them, rrcplot given the same options."""
-    if choices:
+    if choices or int(m) * int(l) > 512:  # beyond the dialogue's designs, rrc design's files
         subprocess.run([RRC, "design", "--fs", fs, "-m", m, "-l", l, "--alpha", alpha, *choices,
                         "--list", "list.txt", "--response", "resp.txt", "--subfilters", "poly.txt"],
                        cwd=directory, check=True)
@@ -225,7 +225,12 @@ class AgainstRrcplot(unittest.TestCase):
     def test_to_the_digits_rrcplot_prints(self):
         with tempfile.TemporaryDirectory() as directory:
             designs = [(fs, m, l, alpha, ()) for fs, m, l, alpha in
-                       [("2400", "4", "8", "0.25"), ("9600", "8", "16", "0.5"), ("1234.567", "3", "5", "0")]]
+                       [("2400", "4", "8", "0.25"), ("9600", "8", "16", "0.5"), ("1234.567", "3", "5", "0"),
+                        # A longest design, at 1000 samples a symbol. (At 16 and L = 500
+                        # the stop edge falls some 6.5 dB/Hz, and rrc's H(f), whose
+                        # T = 1/FS is single precision (f T off by 2.4e-8 at FS = 2400),
+                        # is 2e-4 dB below rrcplot's there: more than its last digit.)
+                        ("2400", "1000", "8", "0.25")]]
             for fs, m, l, alpha, choices in designs + self.CHOICES:
                 with self.subTest(design=(fs, m, l, alpha), choices=choices):
                     shown, lines = rrcplot_figures(directory, fs, m, l, alpha, choices)

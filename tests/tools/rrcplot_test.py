@@ -6,6 +6,7 @@ Run by CTest: python3 rrcplot_test.py RRCDESIGN RRCPLOT VERSION [RRC]
 """
 
 import json
+import math
 import os
 import re
 import runpy
@@ -113,6 +114,28 @@ class Figures(unittest.TestCase):
                                float(self.results["typical"]["-3 dB frequency"]), delta=0.01)
         self.assertIn("dB (0 to 0.25)", out)
         self.assertIn("the highest level above 0.75,", out)
+
+
+class BoundedSearch(unittest.TestCase):
+    """The extremes' search passes over the points whose bound shows they
+    cannot hold the extreme: it finds what refining every point finds, in
+    flat pass bands (every point within the margin) and rippled ones."""
+
+    def test_the_same_extremes_as_refining_every_point(self):
+        drawing = runpy.run_path(os.path.join(os.path.dirname(RRCPLOT), "rrc_drawing.py"))
+        with tempfile.TemporaryDirectory() as directory:
+            for fs, m, l, alpha in ((2400, 16, 32, 0.25), (2400, 4, 8, 0.25), (9600, 8, 16, 0.5), (2400, 3, 2, 1)):
+                with open(design(directory, fs, m, l, alpha)[0], encoding="ascii") as stream:
+                    taps = [float(line.split()[1]) for line in stream]
+                response = drawing["Response"](taps, m, float(fs))
+                every = drawing["Response"](taps, m, float(fs))
+                every._bounds = lambda points, sign: [math.inf] * len(points)
+                null = response.first_null_above((1 + alpha) * fs / 2)
+                bands = [(0.0, (1 - alpha) * fs / 2), ((1 + alpha) * fs / 2, m * fs / 2)]
+                for low, high in bands + ([(null, m * fs / 2)] if null is not None else []):
+                    for sign in (1, -1):
+                        with self.subTest(design=(fs, m, l, alpha), band=(low, high), sign=sign):
+                            self.assertEqual(response.extreme(low, high, sign), every.extreme(low, high, sign))
 
 
 class AlphaOutsideZeroToOne(unittest.TestCase):
@@ -232,20 +255,24 @@ class Errors(unittest.TestCase):
         fifo = os.path.join(self.dir, "fifo")
         os.mkfifo(fifo)
         smallest_fs = runpy.run_path(os.path.join(os.path.dirname(RRCPLOT), "rrc_drawing.py"))["SMALLEST_FS"]
-        largest_list, largest_response = LargestDesign.files()
-        longer_list, longer_response = (self.one_byte_more(path) for path in (largest_list, largest_response))
         files = [self.list_path, self.response_path]
-        cases = [
+        cases = []
+        if RRC is not None:
+            largest_list, largest_response = LargestDesign.files()
+            longer_list, longer_response = (self.one_byte_more(path) for path in (largest_list, largest_response))
+            cases = [
+                ("a list file longer than the largest design's", [longer_list, largest_response], 1,
+                 r".*: 819251 bytes, more than the 819250 of the largest design's list file \(M\*L = 8192\)"),
+                ("a response file longer than the largest design's", [largest_list, longer_response], 1,
+                 r".*: 3358967 bytes, more than the 3358966 of the largest design's response file"),
+            ]
+        cases += [
             # name, arguments, status, the line after "rrcplot: "
             ("a directory", [self.dir, self.response_path], 1,
              re.escape(self.dir) + r": a directory, not a regular file \(the list file\)"),
             ("a FIFO without a writer", [fifo, self.response_path], 1, r".*fifo: a FIFO, not a regular file"),
             ("/dev/zero", [self.list_path, "/dev/zero"], 1,
              r"/dev/zero: a character device, not a regular file \(the response file\)"),
-            ("a list file longer than the largest design's", [longer_list, largest_response], 1,
-             r".*: 51251 bytes, more than the 51250 of the largest design's list file \(M\*L = 512\)"),
-            ("a response file longer than the largest design's", [largest_list, longer_response], 1,
-             r".*: 210167 bytes, more than the 210166 of the largest design's response file"),
             ("an FS whose M*FS overflows", [*files, "--fs", "1e308"], 2,
              r"--fs 1e\+308: M\*FS = 4 \* 1e\+308 is beyond the largest double"),
             ("an FS below the smallest", [*files, "--fs", repr(smallest_fs * (1 - 1e-15))], 2,
@@ -316,16 +343,26 @@ class Errors(unittest.TestCase):
 
 
 class LargestDesign(unittest.TestCase):
-    """The caps on the files follow the design library's limit: its largest
-    design's files are read whole, one byte more is refused (Errors)."""
+    """The caps on the files follow the design library's limit: its longest
+    design's files (rrc design's; the dialogue's stop at M*L = 512) are read
+    whole, one byte more is refused (Errors)."""
 
     scratch = None
 
+    @staticmethod
+    def longest():
+        source = os.path.dirname(os.path.dirname(RRCPLOT))
+        with open(os.path.join(source, "design", "design.h"), encoding="utf-8") as stream:
+            return int(re.search(r"longest_design = (\d+);", stream.read()).group(1))
+
     @classmethod
     def files(cls):
+        """The list and response files of a longest design, M = 32: the
+        fewest samples per symbol whose L = N/32 fits the subfilter file's
+        three digits of 2L."""
         if cls.scratch is None:
             cls.scratch = tempfile.TemporaryDirectory()
-            cls.paths = design(cls.scratch.name, 2400, 16, 32, 0.25, stem="largest")
+            cls.paths = rrc_design(cls.scratch.name, 2400, 32, cls.longest() // 32, 0.25)
         return cls.paths
 
     @classmethod
@@ -333,23 +370,23 @@ class LargestDesign(unittest.TestCase):
         if cls.scratch is not None:
             cls.scratch.cleanup()
 
+    @unittest.skipIf(len(sys.argv) < 5, "no native rrc")
     def test_the_caps_are_the_largest_design_files(self):
-        source = os.path.dirname(os.path.dirname(RRCPLOT))
-        with open(os.path.join(source, "design", "tap_table.h"), encoding="utf-8") as stream:
-            limit = int(re.search(r"max_tap_index = (\d+);", stream.read()).group(1))
+        limit = self.longest()
         script = runpy.run_path(RRCPLOT, run_name="rrcplot_module")
         self.assertEqual(script["LARGEST_N"], limit)
-        self.files()
+        list_path, response_path = self.files()
         os.environ["MPLCONFIGDIR"] = self.scratch.name
+        sizes = {"list file": os.path.getsize(list_path), "response file": os.path.getsize(response_path)}
+        self.assertEqual({what: script["LARGEST_FILE"][what] for what in sizes}, sizes)
         # The other corner, one sample per symbol: the longest matched pair,
-        # which reaches far more than the eye's 400 symbols.
-        longest = design(self.scratch.name, 2400, 1, limit, 0.25, stem="longest")
-        for (list_path, response_path), l in ((self.paths, 32), (longest, limit)):
+        # which reaches far more than the eye's 400 symbols; only an export
+        # holds it (2L does not fit the subfilter file).
+        longest = export(self.scratch.name, "longest.csv", 2400, 1, limit, 0.25, "csv")
+        for files, l in (((list_path, response_path), limit // 32), ((longest,), limit)):
             with self.subTest(L=l):
-                sizes = {"list file": os.path.getsize(list_path), "response file": os.path.getsize(response_path)}
-                self.assertEqual({what: script["LARGEST_FILE"][what] for what in sizes}, sizes)
                 svg = os.path.join(self.scratch.name, "l.svg")
-                status, out, err = rrcplot(list_path, response_path, "-o", svg)
+                status, out, err = rrcplot(*files, "-o", svg)
                 self.assertEqual(status, 0, err)
                 self.assertIn(f"L: {l} ({2 * limit + 1} taps)", out)
                 self.assertEqual(ElementTree.parse(svg).getroot().tag, "{http://www.w3.org/2000/svg}svg")
@@ -478,7 +515,7 @@ class Exports(unittest.TestCase):
             ((list_path, response_path, "-m", "4"), 2, "-m is for an npy export only"),
             ((list_path,), 2, "one file is an export, named .csv, .json or .npy"),
             ((csv_path, list_path, response_path), 2, "3 files"),
-            ((npy_path, "-m", "0", "--fs", "2400"), 2, "-m must lie within [1, 512]"),
+            ((npy_path, "-m", "0", "--fs", "2400"), 2, "-m must lie within [1, 8192]"),
             ((csv_path, "-o", "x.jpg"), 2, "the image must end in .png, .svg or .pdf"),
             ((npy_path, "-m", "5", "--fs", "2400"), 1, "65 taps at M = 5 are not 2*M*L+1"),
             ((written("short.csv", "".join(lines[:data] + lines[data + 1:-1])),), 1,
@@ -490,7 +527,7 @@ class Exports(unittest.TestCase):
             ((written("nostamp.csv", "".join(lines[:1] + lines[data:])),), 1, "the stamp has no line"),
             ((written("bad.json", "{"),), 1, "not JSON"),
             ((written("list.json", "[1, 2]"),), 1, "not an export of rrc export"),
-            ((written("big.json", " " * 128513),), 1, "128513 bytes, more than the 128512"),
+            ((written("big.json", " " * 2117633),), 1, "2117633 bytes, more than the 2117632"),
             ((written("bad.npy", "not numpy"),), 1, "not a NumPy file"),
         ]
         for arguments, expected_status, message in cases:
@@ -504,7 +541,8 @@ class Exports(unittest.TestCase):
     def test_the_largest_exports_fit_the_cap(self):
         cap = runpy.run_path(RRCPLOT, run_name="rrcplot_module")["LARGEST_FILE"]["export"]
         largest = 0
-        for m, l in ((512, 1), (16, 32), (1, 512)):
+        limit = LargestDesign.longest()
+        for m, l in ((limit, 1), (32, limit // 32), (1, limit)):
             for fmt, options in (("json", ("--layout", "polyphase", "--bits", "32", "--frac", "0", "--overflow",
                                             "saturate")),
                                  ("csv", ("--layout", "polyphase", "--bits", "32")), ("json", ("--bits", "32"))):
