@@ -168,28 +168,14 @@ double level_at(float F, double T, double Md, std::int32_t N, const double* g) {
 
 void levels_at(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
                const double* g, LevelScratch& scratch) {
-    constexpr int P = levels_side_by_side;
-    static_assert(P == 4, "the fused sums take four points");
-    static const bool fused = detail::cosine_sums_avx2_usable();
-    const bool by_reciprocal = is_power_of_two(Md);
-    std::int64_t n = 0;
-    for (; n + P <= count; n += P) {
-        double X[P];
-        double S[P];
-        for (int p = 0; p < P; ++p) X[p] = angle_step(T, F[n + p]);
-        if (fused) {
-            detail::cosine_sums_avx2(X, Md, by_reciprocal, N, g, S);
-        } else {
-            cosine_sums<P>(X, Md, N, g, scratch.c[0], max_tap_index, S);
-        }
-        for (int p = 0; p < P; ++p) level[n + p] = level_of_amplitude(amplitude_of_sum(S[p], g));
-    }
-    for (; n < count; ++n) level[n] = level_at(F[n], T, Md, N, g);
+    // N <= max_tap_index: the four rows of N cosines fit the scratch's.
+    levels_at_any(F, level, count, T, Md, N, g, scratch.c[0]);
 }
 
 void levels_at_any(const float* F, double* level, std::int64_t count, double T, double Md, std::int32_t N,
                    const double* g, double* cosines) {
     constexpr int P = levels_side_by_side;
+    static_assert(P == 4, "the fused sums take four points");
     static const bool fused = detail::cosine_sums_avx2_usable();
     const bool by_reciprocal = is_power_of_two(Md);
     const std::size_t stride = N > 0 ? static_cast<std::size_t>(N) : 1;
