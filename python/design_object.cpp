@@ -111,18 +111,13 @@ py::tuple values_tuple(const DesignObject& d) {
 float real_value(const py::handle& value, const char* option, const char* name,
                  std::optional<std::string> (*check)(float)) {
     float result = 0.0f;
-    std::optional<std::string> text;
     if (const auto real = real_of(value)) {
         result = static_cast<float>(*real);
-    } else if (const auto integer = integer_of(value)) {
-        text = integer_text(*integer);
-    } else if (py::isinstance<py::str>(value)) {
-        text = value.cast<std::string>();
+    } else if (const auto text = integer_or_str_text(value)) {
+        if (const auto reason = design::read_real(*text, &result)) refuse({option, *reason});
     } else {
         throw py::type_error(std::string(name) + " must be a float, an int or a str, not " + type_name(value));
     }
-    if (text)
-        if (const auto reason = design::read_real(*text, &result)) refuse({option, *reason});
     if (const auto reason = check(result)) refuse({option, *reason});
     return result;
 }
@@ -130,15 +125,10 @@ float real_value(const py::handle& value, const char* option, const char* name,
 // An integer from what has __index__, or from a str read by the grammar.
 std::int32_t integer_value(const py::handle& value, const char* option, const char* name,
                            std::optional<std::string> (*check)(std::int32_t)) {
-    std::string text;
-    if (const auto integer = integer_of(value))
-        text = integer_text(*integer);
-    else if (py::isinstance<py::str>(value))
-        text = value.cast<std::string>();
-    else
-        throw py::type_error(std::string(name) + " must be an int or a str, not " + type_name(value));
+    const auto text = integer_or_str_text(value);
+    if (!text) throw py::type_error(std::string(name) + " must be an int or a str, not " + type_name(value));
     std::int32_t result = 0;
-    if (const auto reason = design::read_integer(text, &result)) refuse({option, *reason});
+    if (const auto reason = design::read_integer(*text, &result)) refuse({option, *reason});
     if (const auto reason = check(result)) refuse({option, *reason});
     return result;
 }

@@ -58,6 +58,12 @@ int small_integer(const py::handle& value, const char* name, int low, int high) 
 
 std::string integer_text(const py::int_& value) { return py::str(py::handle(value)).cast<std::string>(); }
 
+std::optional<std::string> integer_or_str_text(const py::handle& value) {
+    if (const auto integer = integer_of(value)) return integer_text(*integer);
+    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    return std::nullopt;
+}
+
 std::string type_name(const py::handle& value) {
     return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
 }

@@ -35,6 +35,10 @@ int small_integer(const py::handle& value, const char* name, int low, int high);
 // The decimal text of an integer, for the scripts' grammar to read.
 std::string integer_text(const py::int_& value);
 
+// The text for the scripts' grammar of an integer (its decimal digits) or
+// a str; none for anything else.
+std::optional<std::string> integer_or_str_text(const py::handle& value);
+
 std::string type_name(const py::handle& value);
 
 }  // namespace rrcpy

@@ -20,28 +20,19 @@ namespace {
 // single precision, or the text of an integer or a str.
 float real_item(const py::handle& item, const char* option) {
     if (const auto real = real_of(item)) return static_cast<float>(*real);
-    std::string text;
-    if (const auto integer = integer_of(item))
-        text = integer_text(*integer);
-    else if (py::isinstance<py::str>(item))
-        text = item.cast<std::string>();
-    else
+    const auto text = integer_or_str_text(item);
+    if (!text)
         throw py::type_error(std::string(option) + " values must be floats, ints or strs, not " + type_name(item));
     float value = 0.0f;
-    if (const auto reason = design::read_real(text, &value)) refuse(option, *reason);
+    if (const auto reason = design::read_real(*text, &value)) refuse(option, *reason);
     return value;
 }
 
 std::int32_t integer_item(const py::handle& item, const char* option) {
-    std::string text;
-    if (const auto integer = integer_of(item))
-        text = integer_text(*integer);
-    else if (py::isinstance<py::str>(item))
-        text = item.cast<std::string>();
-    else
-        throw py::type_error(std::string(option) + " values must be ints or strs, not " + type_name(item));
+    const auto text = integer_or_str_text(item);
+    if (!text) throw py::type_error(std::string(option) + " values must be ints or strs, not " + type_name(item));
     std::int32_t value = 0;
-    if (const auto reason = design::read_integer(text, &value)) refuse(option, *reason);
+    if (const auto reason = design::read_integer(*text, &value)) refuse(option, *reason);
     return value;
 }
 
